@@ -8,14 +8,6 @@
 
 namespace {
 
-// A dictionary whose accepted lines all lie in row ん (0), total bytes.
-std::string index_of_first_row(std::int64_t total)
-{
-    std::vector<std::int64_t> sizes(70, 0);
-    sizes[0] = total;
-    return index_for_sizes(sizes);
-}
-
 // An entry line of row ん taking exactly length bytes with its CR LF.
 std::string line_of_length(std::int64_t length)
 {
@@ -41,7 +33,7 @@ void expect_framing(const Framing& c)
     EXPECT_BYTES(c.output, result.output);
     EXPECT_EQ(result.status, c.status);
     if (c.status == 71)
-        EXPECT_BYTES(index_of_first_row(c.accepted), result.index.value_or("(none)"));
+        EXPECT_BYTES(index_for_sizes(sizes_of({{0, c.accepted}})), result.index.value_or("(none)"));
     else
         EXPECT_EQ(result.index, "old");
 }
@@ -144,15 +136,12 @@ TEST(LineReader, LoneCrLfAndZeroItemsCountLikeAnyLine)
     for (int i = 0; i < 100; ++i)
         dictionary += wa_lines;
     auto wa_size = static_cast<std::int64_t>(dictionary.size()) - n_size;
-    std::vector<std::int64_t> sizes(70, 0);
-    sizes[0] = n_size;
-    sizes[1] = wa_size;
     ToolRun run;
     run.dictionary = dictionary;
     ToolResult result = run_tool(run);
     EXPECT_BYTES(success_after(1), result.output);
     EXPECT_EQ(result.status, 71);
-    EXPECT_BYTES(index_for_sizes(sizes), result.index.value_or("(none)"));
+    EXPECT_BYTES(index_for_sizes(sizes_of({{0, n_size}, {1, wa_size}})), result.index.value_or("(none)"));
 
     // Over several blocks, then a line with an empty item: its number counts
     // every line before it.

@@ -17,22 +17,22 @@ std::string line_of_row(int row)
     return ":" + row_key(row) + ";/x/\r\n";  // 9 bytes
 }
 
+// A run with the listing on, over an older index.
+ToolRun listed_run(const std::string& dictionary)
+{
+    ToolRun run;
+    run.dictionary = dictionary;
+    run.args = {"-m"};
+    run.index = OLD_INDEX;
+    return run;
+}
+
 // A dictionary that the tool refuses, and what it prints.
 struct Refused {
     const char* name;
     std::string dictionary;
     std::string output;
 };
-
-void expect_refused(const Refused& c)
-{
-    SCOPED_TRACE(c.name);
-    ToolRun run;
-    run.dictionary = c.dictionary;
-    run.args = {"-m"};
-    run.index = OLD_INDEX;
-    expect_refused(run, c.output);
-}
 
 // A dictionary that the tool accepts: its warnings and the sizes of its rows.
 struct Accepted {
@@ -45,25 +45,13 @@ struct Accepted {
 void expect_accepted(const Accepted& c)
 {
     SCOPED_TRACE(c.name);
-    ToolRun run;
-    run.dictionary = c.dictionary;
-    run.args = {"-m"};
-    run.index = OLD_INDEX;
-    ToolResult result = run_tool(run);
+    ToolResult result = run_tool(listed_run(c.dictionary));
 
     std::vector<std::int64_t> starts = starts_of(c.sizes);
     ASSERT_EQ(starts.back() + c.sizes.back(), static_cast<std::int64_t>(c.dictionary.size()));
     EXPECT_BYTES(c.warnings + listing(starts, c.sizes) + confirmation(), result.output);
     EXPECT_EQ(result.status, 71);
     EXPECT_BYTES(index_bytes(starts, c.sizes), result.index.value_or("(none)"));
-}
-
-std::vector<std::int64_t> sizes_of(std::initializer_list<std::pair<int, std::int64_t>> rows)
-{
-    std::vector<std::int64_t> sizes(70, 0);
-    for (auto [row, size] : rows)
-        sizes[static_cast<std::size_t>(row)] += size;
-    return sizes;
 }
 
 }  // namespace
@@ -134,6 +122,8 @@ TEST(Rows, Refusals)
         {"last row of 65536 bytes", row_of_size(2, 65536), empty_rows(1, 2) + size_report(2, 65536)},
         {"last row far beyond", row_of_size(69, 300000), empty_rows(1, 69) + size_report(69, 300000)},
     };
-    for (const Refused& c : cases)
-        expect_refused(c);
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(listed_run(c.dictionary), c.output);
+    }
 }

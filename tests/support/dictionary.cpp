@@ -147,6 +147,14 @@ std::string index_bytes(const std::vector<std::int64_t>& starts, const std::vect
     return out;
 }
 
+std::vector<std::int64_t> sizes_of(std::initializer_list<std::pair<int, std::int64_t>> rows)
+{
+    std::vector<std::int64_t> sizes(70, 0);
+    for (auto [row, size] : rows)
+        sizes[static_cast<std::size_t>(row)] += size;
+    return sizes;
+}
+
 std::vector<std::int64_t> starts_of(const std::vector<std::int64_t>& sizes)
 {
     std::vector<std::int64_t> starts;

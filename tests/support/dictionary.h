@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // UTF-8 text as CP932 bytes.
@@ -41,6 +43,10 @@ std::string confirmation();
 // What a successful run prints when the last row with lines is last_row:
 // the warnings for the rows after it, then the confirmation.
 std::string success_after(int last_row);
+
+// The sizes of the 70 rows: the bytes given for a row ({row, bytes}, added
+// up when a row is given again), 0 for the others.
+std::vector<std::int64_t> sizes_of(std::initializer_list<std::pair<int, std::int64_t>> rows);
 
 // The index for the given row starts and sizes (sizes taken modulo 65536).
 std::string index_bytes(const std::vector<std::int64_t>& starts,
