@@ -67,14 +67,12 @@ TEST(PosixFaults, DictionaryFromAPipe)
     struct Case {
         std::size_t written;
         std::string output;
-        int status;
     };
     const Case cases[] = {
         {whole.size() - 3, format_report(static_cast<std::int64_t>(std::count(whole.begin(), whole.end(), '\n')) - 1,
-                                         sjis(":わ;/x"), reason::NO_LINE_END),
-         0},
+                                         sjis(":わ;/x"), reason::NO_LINE_END)},
         // The whole dictionary, written in pieces with pauses between them.
-        {whole.size(), size_report(0, 70000), 0},
+        {whole.size(), size_report(0, 70000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -97,10 +95,8 @@ TEST(PosixFaults, DictionaryFromAPipe)
                 close(fd);
             });
         };
-        ToolResult result = run_tool(run);
-        writer.join();
-        EXPECT_BYTES(c.output, result.output);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.index, OLD_INDEX);
+        expect_refused(run, c.output);
+        if (writer.joinable())
+            writer.join();
     }
 }
