@@ -7,7 +7,6 @@ constexpr int STATUS_CONFIRMATION_LOST = 255;
 
 int main(int argc, char* argv[])
 {
-    hold_closed_standard_descriptors();
     ignore_file_size_signal();
     int status = run(argc, argv);
     return status < 0 ? STATUS_CONFIRMATION_LOST : status;

@@ -14,7 +14,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,17 +26,6 @@ void ignore_file_size_signal()
 }
 
 #if !defined(_WIN32)
-
-void hold_closed_standard_descriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1) {
-            int held = open("/dev/null", O_RDONLY);
-            if (held >= 0 && held != fd)
-                close(held);
-        }
-    }
-}
 
 std::FILE* create_new_file(char* name)
 {
@@ -75,13 +63,6 @@ ReplaceResult replace_file(const char* from, const char* to)
 }
 
 #else  // Windows
-
-void hold_closed_standard_descriptors()
-{
-    // Nothing to hold: the C runtime keeps descriptors 0 to 2 for the
-    // standard streams even when the process has no handle for one of them,
-    // so no file opened later is given one of them.
-}
 
 namespace {
 

@@ -5,12 +5,6 @@
 
 #include <cstdio>
 
-// A standard descriptor that was closed when the tool started would be given
-// to the next file opened, and output meant for the terminal would land in
-// that file. Holds each closed one with the null device opened read-only:
-// nothing else takes its place, and writes to it still fail.
-void hold_closed_standard_descriptors();
-
 // Lets a write beyond a file-size limit fail with an error that the writer
 // sees, rather than end the process with a signal.
 void ignore_file_size_signal();

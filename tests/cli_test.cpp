@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "support/dictionary.h"
 #include "support/tool_runner.h"
@@ -37,9 +38,8 @@ TEST(CommandLine, IllegalFirstArgumentEndsTheRunBeforeTheDictionaryIsOpened)
 TEST(CommandLine, ListingOnlyWithDashM)
 {
     const std::string dictionary = entry(":あ;/x/");
-    std::vector<std::int64_t> starts(70, 0);
-    std::vector<std::int64_t> sizes(70, 0);
-    sizes[69] = 9;
+    const std::vector<std::int64_t> sizes = sizes_of({{69, 9}});
+    const std::vector<std::int64_t> starts = starts_of(sizes);
     const std::string plain = empty_rows(1, 69) + confirmation();
     const std::string listed = empty_rows(1, 69) + listing(starts, sizes) + confirmation();
 
@@ -89,49 +89,42 @@ TEST(DictionaryFile, MissingOrUnreadableLeavesTheIndexAlone)
     }
 }
 
-TEST(PosixExitStatus, ConfirmationThatCannotBeWrittenGives255)
+TEST(PosixExitStatus, OutputThatCannotBeWritten)
 {
-    ToolRun run;
-    run.dictionary = entry(":あ;/x/");
-    run.output = Stdout::DevFull;
-    EXPECT_EQ(run_tool(run).status, 255);
-
-    run.args = {"-m"};
-    EXPECT_EQ(run_tool(run).status, 255);
-}
-
-TEST(PosixExitStatus, FailureWithOutputOnAFullDeviceIsStillZero)
-{
-    ToolRun run;
-    run.output = Stdout::DevFull;
-    run.index = OLD_INDEX;
-    ToolResult result = run_tool(run);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.index, OLD_INDEX);
-    run.dictionary = entry("x");
-    result = run_tool(run);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.index, OLD_INDEX);
-}
-
-TEST(PosixExitStatus, ClosedStandardOutputNeitherSucceedsNorReachesTheIndex)
-{
-    // With standard output closed, the index file must not take its place
-    // and receive the listing and the confirmation.
-    ToolRun run;
-    run.dictionary = entry(":あ;/x/");
-    run.args = {"-m"};
-    run.output = Stdout::Closed;
-    ToolResult result = run_tool(run);
-    EXPECT_EQ(result.status, 255);
-    std::vector<std::int64_t> starts(70, 0);
-    std::vector<std::int64_t> sizes(70, 0);
-    sizes[69] = 9;
-    EXPECT_BYTES(index_bytes(starts, sizes), result.index.value_or("(none)"));
-
-    run.dictionary.reset();
-    run.index = OLD_INDEX;
-    result = run_tool(run);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.index, OLD_INDEX);
+    // A success whose output fails is 255, a failure stays 0, and the index
+    // is the new one or the old one, whole. With standard output closed, the
+    // dictionary and then the new index are given its descriptor while they
+    // are open; nothing is printed while the index is open, and what was
+    // printed before waits in the stream's buffer until the index is closed.
+    // These cases would catch output that reached the index.
+    const std::string sound = entry(":あ;/x/");
+    const std::string new_index = index_for_sizes(sizes_of({{69, 9}}));
+    struct Case {
+        const char* name;
+        Stdout output;
+        std::optional<std::string> dictionary;
+        std::vector<std::string> args;
+        int status;
+        std::string index;
+    };
+    const Case cases[] = {
+        {"the confirmation on a full device", Stdout::DevFull, sound, {}, 255, new_index},
+        {"the listing and the confirmation on a full device", Stdout::DevFull, sound, {"-m"}, 255, new_index},
+        {"no dictionary, on a full device", Stdout::DevFull, std::nullopt, {}, 0, OLD_INDEX},
+        {"a bad line, on a full device", Stdout::DevFull, entry("x"), {}, 0, OLD_INDEX},
+        {"the listing and the confirmation, output closed", Stdout::Closed, sound, {"-m"}, 255, new_index},
+        {"warnings and the confirmation, output closed", Stdout::Closed, sound, {}, 255, new_index},
+        {"no dictionary, output closed", Stdout::Closed, std::nullopt, {}, 0, OLD_INDEX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run;
+        run.dictionary = c.dictionary;
+        run.args = c.args;
+        run.index = OLD_INDEX;
+        run.output = c.output;
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_BYTES(c.index, result.index.value_or("(none)"));
+    }
 }
