@@ -29,8 +29,9 @@ void scan_dictionary(std::FILE* dictionary)
     start_reading(dictionary);
     for (;;) {
         // Lines that plainly pass every check and stay in the open row are
-        // taken in bulk; every other line goes through the checks one by one.
-        accept_sound_lines();
+        // taken by the bulk scan; every other line goes through the checks
+        // one by one.
+        bulk_scan_lines();
         if (!read_entry_line())
             break;
         int row = check_entry_line();

@@ -1,5 +1,5 @@
 // Takes any bytes as kolvane.dic through the whole path to kolvane.idx: line
-// by line, and with each build of the bulk scan of sound lines. Every run
+// by line, and with each build of the bulk scan. Every run
 // must end as a plain byte-at-a-time model of the tool does, and a
 // dictionary they accept must have a sound index.
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "rows/index_file.h"
 #include "rows/row_table.h"
 #include "scan/line_reader.h"
-#include "scan/sound_run.h"
+#include "scan/bulk_scan.h"
 
 namespace {
 
@@ -180,18 +180,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Each build of the bulk scan that this binary has and this processor
     // runs must do exactly what the line-by-line run did.
-    SoundRunFinder chosen = sound_run_finder;
-    for (int i = 0; i < SOUND_RUN_PATH_COUNT; ++i) {
-        if (!SOUND_RUN_PATHS[i].runs_here)
+    BulkScan chosen = chosen_bulk_scan;
+    for (int i = 0; i < BULK_SCAN_BUILD_COUNT; ++i) {
+        if (!BULK_SCAN_BUILDS[i].runs_here)
             continue;
-        sound_run_finder = SOUND_RUN_PATHS[i].find;
+        chosen_bulk_scan = BULK_SCAN_BUILDS[i].scan;
         Outcome quick = run_once(true);
         if (quick.status != plain.status || quick.output != plain.output ||
             quick.index_exists != plain.index_exists || quick.index != plain.index) {
-            std::fprintf(stderr, "venoskal fuzz: with the %s scan\n", SOUND_RUN_PATHS[i].name);
+            std::fprintf(stderr, "venoskal fuzz: with the %s bulk scan\n", BULK_SCAN_BUILDS[i].name);
             broken("the bulk scan and the line-by-line scan disagree");
         }
     }
-    sound_run_finder = chosen;
+    chosen_bulk_scan = chosen;
     return 0;
 }

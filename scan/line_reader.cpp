@@ -7,7 +7,7 @@
 #include "common/messages.h"
 #include "common/scan_state.h"
 #include "rows/row_table.h"
-#include "scan/sound_run.h"
+#include "scan/bulk_scan.h"
 
 #ifdef VENOSKAL_FUZZING
 bool quick_accept_enabled = true;
@@ -27,9 +27,10 @@ constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
 constexpr unsigned char END_OF_FILE_MARK = 0x1A;
 
 std::FILE* dictionary_file = nullptr;
-// 64 bytes more than a block, so that the last chunk of a block can be
-// loaded whole; what lies past block_end is never taken for dictionary bytes.
-unsigned char block[READ_BLOCK_SIZE + SOUND_RUN_SLACK];
+// BULK_SCAN_SLACK bytes more than a block, so that the last chunk of a
+// block can be loaded whole; what lies past block_end is never taken for
+// dictionary bytes.
+unsigned char block[READ_BLOCK_SIZE + BULK_SCAN_SLACK];
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
 // No block follows the current one: the file ended, or a 0x1A byte was found
@@ -165,13 +166,13 @@ bool read_entry_line()
     }
 }
 
-void accept_sound_lines()
+void bulk_scan_lines()
 {
 #ifdef VENOSKAL_FUZZING
     if (!quick_accept_enabled)
         return;
 #endif
-    if (sound_run_finder == nullptr || block_pos == block_end)
+    if (chosen_bulk_scan == nullptr || block_pos == block_end)
         return;
     if (lines_before_retry > 0) {
         --lines_before_retry;
@@ -180,7 +181,7 @@ void accept_sound_lines()
     auto lead = static_cast<unsigned char>(row_keys[current_row][0]);
     auto trail = static_cast<unsigned char>(row_keys[current_row][1]);
     std::int64_t lines = 0;
-    std::size_t end = sound_run_finder(block, block_pos, block_end, lead, trail, &lines);
+    std::size_t end = chosen_bulk_scan(block, block_pos, block_end, lead, trail, &lines);
     line_offset += static_cast<std::int64_t>(end - block_pos);
     line_number += lines;
     block_pos = end;

@@ -15,16 +15,16 @@ bool read_entry_line();
 // Moves the scan position past the accepted line and empties the buffer.
 void advance_scan();
 
-// Accepts, without copying them, the complete lines at the read position
-// that check_entry_line would accept and that belong to the open row, and
-// moves the scan position past them. Stops before the first line that it
-// cannot vouch for; read_entry_line takes that one. Called between lines.
-// After scans that took nothing it lets a growing number of lines go by
-// before it scans again.
-void accept_sound_lines();
+// The bulk scan, between lines: accepts, without copying them, the complete
+// lines at the read position that check_entry_line would accept and that
+// belong to the open row, and moves the scan position past them. Stops before
+// the first line that it cannot vouch for; read_entry_line takes that one.
+// Does nothing when chosen_bulk_scan is none. After scans that took nothing
+// it lets a growing number of lines go by before it scans again.
+void bulk_scan_lines();
 
 #ifdef VENOSKAL_FUZZING
-// Fuzzing build only: lets accept_sound_lines work (the default). The fuzzer
+// Fuzzing build only: lets bulk_scan_lines work (the default). The fuzzer
 // turns it off to check that the tool says and writes the same without it.
 extern bool quick_accept_enabled;
 #endif

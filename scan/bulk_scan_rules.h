@@ -1,6 +1,6 @@
-// The rules of a sound line as tests on the bits of 64-byte chunks, shared by
-// the byte-by-byte and the vector builds of find_sound_run. A build only says
-// where the bytes that matter stand (a ChunkMasks); the rules are here alone.
+// The rules of the bulk scan: what makes a line sound, as tests on the bits of
+// 64-byte chunks, shared by every build. A build only says where the bytes
+// that matter stand (a ChunkMasks, through masks_of); the rules are here alone.
 #pragma once
 
 #include <cstddef>
@@ -89,8 +89,8 @@ inline std::uint64_t prefix_parity_clmul(std::uint64_t x)
 // does faster.
 template <ChunkMasks (*MAP)(const unsigned char*, unsigned char, unsigned char),
           std::uint64_t (*PARITY)(std::uint64_t) = prefix_parity>
-std::size_t find_sound_run_with(const unsigned char* bytes, std::size_t start, std::size_t end,
-                                unsigned char lead, unsigned char trail, std::int64_t* lines)
+std::size_t bulk_scan_with(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
+                           unsigned char trail, std::int64_t* lines)
 {
     // What the bytes before a chunk carry into it. The stretch begins at a
     // line start, as if right after a line end; a CR of the line before

@@ -1,12 +1,13 @@
-// find_sound_run with its byte tests made 16 bytes at a time. SSE2 is part of
+// The bulk scan with its byte tests made 16 bytes at a time. SSE2 is part of
 // every x86-64 processor, so this file needs no other instructions.
 #include <emmintrin.h>
 
-#include "scan/sound_run.h"
-#include "scan/sound_run_impl.h"
+#include "scan/bulk_scan.h"
+#include "scan/bulk_scan_rules.h"
 
 namespace {
 
+// The bits of the chunk's bytes that equal c.
 inline std::uint64_t equal_bits(const __m128i (&part)[4], char c)
 {
     __m128i wanted = _mm_set1_epi8(c);
@@ -18,6 +19,7 @@ inline std::uint64_t equal_bits(const __m128i (&part)[4], char c)
     return bits;
 }
 
+// The masks of the 64 bytes at bytes.
 inline ChunkMasks map_chunk_sse2(const unsigned char* bytes, unsigned char lead, unsigned char trail)
 {
     __m128i part[4];
@@ -28,8 +30,9 @@ inline ChunkMasks map_chunk_sse2(const unsigned char* bytes, unsigned char lead,
 
 }  // namespace
 
-std::size_t find_sound_run_sse2(const unsigned char* bytes, std::size_t start, std::size_t end,
-                                unsigned char lead, unsigned char trail, std::int64_t* lines)
+// The bulk scan of bulk_scan.h, for this instruction set.
+std::size_t bulk_scan_sse2(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
+                           unsigned char trail, std::int64_t* lines)
 {
-    return find_sound_run_with<map_chunk_sse2>(bytes, start, end, lead, trail, lines);
+    return bulk_scan_with<map_chunk_sse2>(bytes, start, end, lead, trail, lines);
 }

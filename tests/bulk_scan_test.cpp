@@ -1,5 +1,6 @@
-// The bulk scan of sound lines, against a line-by-line statement of what it
-// may take, on generated input; and its vector build against its plain one.
+// Every build of the bulk scan, and the byte-by-byte one, against a
+// line-by-line statement of what it may take, on chosen and on generated
+// input.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "common/scan_state.h"
-#include "scan/sound_run.h"
+#include "scan/bulk_scan.h"
 #include "support/dictionary.h"
 #include "support/tool_runner.h"
 
@@ -51,35 +52,35 @@ template <typename Find>
 Scan scan_with(Find find, std::string text, std::size_t start, const std::string& key)
 {
     std::size_t end = text.size();
-    text.append(SOUND_RUN_SLACK, '\n');  // what lies past the end must not count
+    text.append(BULK_SCAN_SLACK, '\n');  // what lies past the end must not count
     Scan scan{0, 0};
     scan.end = find(reinterpret_cast<const unsigned char*>(text.data()), start, end,
                     static_cast<unsigned char>(key[0]), static_cast<unsigned char>(key[1]), &scan.lines);
     return scan;
 }
 
-// Every build of the scan this binary has and this processor runs, and the
-// byte-by-byte one, against the line-by-line statement.
+// Every build of the bulk scan this binary has and this processor runs, and
+// the byte-by-byte one, against the line-by-line statement.
 void expect_same(const std::string& text, std::size_t start, const std::string& key)
 {
     std::int64_t lines = 0;
     std::size_t end = expected_run(text, start, text.size(), key, &lines);
-    Scan plain = scan_with(find_sound_run_plain, text, start, key);
+    Scan plain = scan_with(bulk_scan_plain, text, start, key);
     ASSERT_EQ(plain.end, end) << "plain, start " << start << "\n" << hex_dump(text);
     ASSERT_EQ(plain.lines, lines) << "plain\n" << hex_dump(text);
-    for (int i = 0; i < SOUND_RUN_PATH_COUNT; ++i) {
-        const SoundRunPath& path = SOUND_RUN_PATHS[i];
-        if (!path.runs_here)
+    for (int i = 0; i < BULK_SCAN_BUILD_COUNT; ++i) {
+        const BulkScanBuild& build = BULK_SCAN_BUILDS[i];
+        if (!build.runs_here)
             continue;
-        Scan scan = scan_with(path.find, text, start, key);
-        ASSERT_EQ(scan.end, end) << path.name << ", start " << start << "\n" << hex_dump(text);
-        ASSERT_EQ(scan.lines, lines) << path.name << "\n" << hex_dump(text);
+        Scan scan = scan_with(build.scan, text, start, key);
+        ASSERT_EQ(scan.end, end) << build.name << ", start " << start << "\n" << hex_dump(text);
+        ASSERT_EQ(scan.lines, lines) << build.name << "\n" << hex_dump(text);
     }
 }
 
 }  // namespace
 
-TEST(SoundRun, StopsAtTheFirstLineThatBreaksARule)
+TEST(BulkScan, StopsAtTheFirstLineThatBreaksARule)
 {
     const std::string key = row_key(0);
     const std::string good = entry(":ん;/x/");
@@ -108,7 +109,7 @@ TEST(SoundRun, StopsAtTheFirstLineThatBreaksARule)
     }
 }
 
-TEST(SoundRun, LongLinesAndChunkEdges)
+TEST(BulkScan, LongLinesAndChunkEdges)
 {
     const std::string key = row_key(5);
     for (std::int64_t length : {7, 8, 63, 64, 65, 127, 128, 129, 1021, 1022, 1023, 1024, 1025, 2000}) {
@@ -120,7 +121,7 @@ TEST(SoundRun, LongLinesAndChunkEdges)
     }
 }
 
-TEST(SoundRun, GeneratedInput)
+TEST(BulkScan, GeneratedInput)
 {
     // Lines made of the bytes that matter, mostly sound, cut anywhere.
     std::mt19937 random(20261210);

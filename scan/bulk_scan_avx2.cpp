@@ -1,12 +1,13 @@
-// find_sound_run with its byte tests made 32 bytes at a time. This file alone
+// The bulk scan with its byte tests made 32 bytes at a time. This file alone
 // is built for AVX2 (and PCLMUL).
 #include <immintrin.h>
 
-#include "scan/sound_run.h"
-#include "scan/sound_run_impl.h"
+#include "scan/bulk_scan.h"
+#include "scan/bulk_scan_rules.h"
 
 namespace {
 
+// The bits of the chunk's bytes that equal c.
 inline std::uint64_t equal_bits(__m256i low, __m256i high, char c)
 {
     __m256i wanted = _mm256_set1_epi8(c);
@@ -15,6 +16,7 @@ inline std::uint64_t equal_bits(__m256i low, __m256i high, char c)
     return bits_low | std::uint64_t{bits_high} << 32;
 }
 
+// The masks of the 64 bytes at bytes.
 inline ChunkMasks map_chunk_avx2(const unsigned char* bytes, unsigned char lead, unsigned char trail)
 {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
@@ -25,8 +27,9 @@ inline ChunkMasks map_chunk_avx2(const unsigned char* bytes, unsigned char lead,
 
 }  // namespace
 
-std::size_t find_sound_run_avx2(const unsigned char* bytes, std::size_t start, std::size_t end,
-                                unsigned char lead, unsigned char trail, std::int64_t* lines)
+// The bulk scan of bulk_scan.h, for this instruction set.
+std::size_t bulk_scan_avx2(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
+                           unsigned char trail, std::int64_t* lines)
 {
-    return find_sound_run_with<map_chunk_avx2, prefix_parity_clmul>(bytes, start, end, lead, trail, lines);
+    return bulk_scan_with<map_chunk_avx2, prefix_parity_clmul>(bytes, start, end, lead, trail, lines);
 }
