@@ -77,6 +77,14 @@ inline std::uint64_t prefix_parity_clmul(std::uint64_t x)
 }
 #endif
 
+// The bits of a mask moved n bytes on (0 < n < 64), the last n bits of the
+// chunk before coming in first: bit i tells of the byte n places before the
+// i-th.
+inline std::uint64_t before(std::uint64_t now, std::uint64_t previous, int n)
+{
+    return now << n | previous >> (64 - n);
+}
+
 // No line is looked at on its own: for each chunk, every rule is a test on
 // the bits, and a bit of "faults" is set inside (or at the end of) any line
 // that breaks one. The stretch ends at the line end before the lowest fault.
@@ -92,36 +100,33 @@ template <ChunkMasks (*MAP)(const unsigned char*, unsigned char, unsigned char),
 std::size_t bulk_scan_with(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
                            unsigned char trail, std::int64_t* lines)
 {
-    // What the bytes before a chunk carry into it. The stretch begins at a
-    // line start, as if right after a line end; a CR of the line before
-    // cannot pair with an LF of this one.
-    std::uint64_t after_end = 1, after_cr = 0, after_slash = 0, two_after_slash = 0, after_semicolon = 0;
-    std::uint64_t after_colon = 0, two_after_colon = 0, in_header = 0;
+    // The chunk before, for the rules that look back across a chunk's start:
+    // its masks, where its lines ended, and where its headers were. The
+    // stretch begins at a line start, as if right after a line end; a CR of
+    // the line before cannot pair with an LF of this one.
+    ChunkMasks previous{};
+    std::uint64_t previous_ends = std::uint64_t{1} << 63;
+    std::uint64_t previous_header = 0;
     std::size_t line_start = start;
     std::int64_t count = 0;
     for (std::size_t base = start;; base += 64) {
         ChunkMasks m = MAP(bytes + base, lead, trail);
-        std::uint64_t ends = m.lf & (m.cr << 1 | after_cr);
-        std::uint64_t end_before = ends << 1 | after_end;
-        std::uint64_t slash_before = m.slash << 1 | after_slash;
-        std::uint64_t slash_2_before = m.slash << 2 | two_after_slash;
-        std::uint64_t semicolon_before = m.semicolon << 1 | after_semicolon;
-        std::uint64_t colon_1_before = m.colon << 1 | after_colon;
-        std::uint64_t colon_2_before = m.colon << 2 | two_after_colon;
+        std::uint64_t ends = m.lf & before(m.cr, previous.cr, 1);
         // Set from a line's ":" up to its ";": the header. As every line
         // ends with "/", one without ";" has a "/" in its header; as each ";"
-        // is followed by "/", a second ";" puts that "/" in a header.
-        std::uint64_t header = PARITY(m.colon | m.semicolon) ^ (in_header ? ~std::uint64_t{0} : 0);
+        // is followed by "/", a second ";" puts that "/" in a header. A
+        // header still open at the end of the chunk before goes on here.
+        std::uint64_t header = PARITY(m.colon | m.semicolon) ^ (previous_header >> 63 ? ~std::uint64_t{0} : 0);
 
         std::uint64_t faults = m.tab
-                               | (m.zero & header)                            // no zero byte in the header
-                               | (m.colon ^ end_before)                       // ":" starts each line, only there
-                               | (m.slash & header)                           // no "/" before the ";"
-                               | (semicolon_before & ~m.slash)                // "/" right after each ";"
-                               | (ends & ~slash_2_before)                     // "/" right before the CR LF
-                               | (m.slash & slash_before)                     // no "//"
-                               | (colon_1_before & ~m.key_lead)               // the row's key
-                               | (colon_2_before & ~m.key_trail);
+                               | (m.zero & header)                                // no zero byte in the header
+                               | (m.colon ^ before(ends, previous_ends, 1))       // ":" starts each line, only there
+                               | (m.slash & header)                               // no "/" before the ";"
+                               | (before(m.semicolon, previous.semicolon, 1) & ~m.slash)  // "/" after each ";"
+                               | (ends & ~before(m.slash, previous.slash, 2))     // "/" right before the CR LF
+                               | (m.slash & before(m.slash, previous.slash, 1))   // no "//"
+                               | (before(m.colon, previous.colon, 1) & ~m.key_lead)   // the row's key
+                               | (before(m.colon, previous.colon, 2) & ~m.key_trail);
         // A line's end must come by its LONGEST_LINE-th byte. Only a line that
         // began in an earlier chunk can reach that far; it began at most
         // LONGEST_LINE bytes before this chunk, or an earlier chunk would
@@ -146,14 +151,9 @@ std::size_t bulk_scan_with(const unsigned char* bytes, std::size_t start, std::s
             *lines += count;
             return line_start;
         }
-        after_end = ends >> 63;
-        after_cr = m.cr >> 63;
-        after_slash = m.slash >> 63;
-        two_after_slash = m.slash >> 62;
-        after_semicolon = m.semicolon >> 63;
-        after_colon = m.colon >> 63;
-        two_after_colon = m.colon >> 62;
-        in_header = header >> 63;
+        previous = m;
+        previous_ends = ends;
+        previous_header = header;
     }
 }
 
