@@ -1,7 +1,5 @@
 #include "scan/bulk_scan.h"
 
-#include "scan/bulk_scan_rules.h"
-
 // The vector builds live in files of their own, built for their instruction
 // sets; each is used only where the processor has them.
 #ifdef VENOSKAL_BULK_SCAN_AVX512
@@ -45,12 +43,6 @@ bool has_avx512bw()
 #endif
 
 }  // namespace
-
-std::size_t bulk_scan_plain(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
-                            unsigned char trail, std::int64_t* lines)
-{
-    return bulk_scan_with<map_chunk_plain>(bytes, start, end, lead, trail, lines);
-}
 
 const BulkScanBuild BULK_SCAN_BUILDS[] = {
 #ifdef VENOSKAL_BULK_SCAN_AVX512

@@ -36,8 +36,3 @@ extern const int BULK_SCAN_BUILD_COUNT;
 // mapping chunks in plain integer arithmetic costs more per byte than those
 // checks do on long lines.
 extern BulkScan chosen_bulk_scan;
-
-// Byte by byte, whatever the processor; the statement the tests compare the
-// other builds with.
-std::size_t bulk_scan_plain(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
-                            unsigned char trail, std::int64_t* lines);

@@ -43,18 +43,6 @@ inline ChunkMasks masks_of(Equal equal, unsigned char lead, unsigned char trail)
     return m;
 }
 
-// Byte by byte: the statement of what each mask holds, for the tests.
-inline ChunkMasks map_chunk_plain(const unsigned char* bytes, unsigned char lead, unsigned char trail)
-{
-    auto equal = [bytes](unsigned char c) {
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 64; ++i)
-            bits |= std::uint64_t{bytes[i] == c} << i;
-        return bits;
-    };
-    return masks_of(equal, lead, trail);
-}
-
 // Bit i set when an odd number of the bits at or below i are set.
 inline std::uint64_t prefix_parity(std::uint64_t x)
 {

@@ -1,6 +1,5 @@
-// Every build of the bulk scan, and the byte-by-byte one, against a
-// line-by-line statement of what it may take, on chosen and on generated
-// input.
+// Every build of the bulk scan, and a byte-by-byte one, against a line-by-line
+// statement of what it may take, on chosen and on generated input.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,10 +8,23 @@
 
 #include "common/scan_state.h"
 #include "scan/bulk_scan.h"
+#include "scan/bulk_scan_rules.h"
 #include "support/dictionary.h"
 #include "support/tool_runner.h"
 
 namespace {
+
+// The masks of a chunk found byte by byte, whatever the processor.
+ChunkMasks map_chunk_plain(const unsigned char* bytes, unsigned char lead, unsigned char trail)
+{
+    auto equal = [bytes](unsigned char c) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 64; ++i)
+            bits |= std::uint64_t{bytes[i] == c} << i;
+        return bits;
+    };
+    return masks_of(equal, lead, trail);
+}
 
 // Line by line: the end of the lines from start, each ended at its first
 // CR LF, that are at most LONGEST_LINE bytes, free of tabs, with ":" and the
@@ -65,7 +77,7 @@ void expect_same(const std::string& text, std::size_t start, const std::string& 
 {
     std::int64_t lines = 0;
     std::size_t end = expected_run(text, start, text.size(), key, &lines);
-    Scan plain = scan_with(bulk_scan_plain, text, start, key);
+    Scan plain = scan_with(bulk_scan_with<map_chunk_plain>, text, start, key);
     ASSERT_EQ(plain.end, end) << "plain, start " << start << "\n" << hex_dump(text);
     ASSERT_EQ(plain.lines, lines) << "plain\n" << hex_dump(text);
     for (int i = 0; i < BULK_SCAN_BUILD_COUNT; ++i) {
