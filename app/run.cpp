@@ -24,8 +24,6 @@ void parse_options(int argc, char* argv[])
 
 void scan_dictionary(std::FILE* dictionary)
 {
-    // The reader reads whole blocks itself; a stream buffer would only copy.
-    std::setvbuf(dictionary, nullptr, _IONBF, 0);
     start_reading(dictionary);
     for (;;) {
         // Lines that plainly pass every check and stay in the open row are
@@ -50,7 +48,7 @@ int run(int argc, char* argv[])
     if (dictionary == nullptr)
         fail(MSG_DIC_OPEN);
     scan_dictionary(dictionary);
-    std::fclose(dictionary);
+    stop_reading();
 
     write_index_file();
     if (listing_enabled)

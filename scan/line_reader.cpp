@@ -119,10 +119,18 @@ std::size_t find_line_end(const unsigned char* bytes, std::size_t n, bool after_
 
 void start_reading(std::FILE* dictionary)
 {
+    std::setvbuf(dictionary, nullptr, _IONBF, 0);
     dictionary_file = dictionary;
     block_pos = block_end = 0;
     last_block = stopped_at_mark = read_failed = false;
     lines_before_retry = retry_wait = 0;
+}
+
+void stop_reading()
+{
+    if (dictionary_file != nullptr)
+        std::fclose(dictionary_file);
+    dictionary_file = nullptr;
 }
 
 bool read_entry_line()

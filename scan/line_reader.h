@@ -3,8 +3,13 @@
 
 #include <cstdio>
 
-// Starts reading the open dictionary from its first byte.
+// Starts reading the open dictionary from its first byte. The reader reads
+// whole blocks itself, and turns off the stream's own buffer, which would
+// only copy them.
 void start_reading(std::FILE* dictionary);
+
+// Closes the dictionary that start_reading was given, if it is still open.
+void stop_reading();
 
 // Reads the next line into the line buffer. Returns true with a complete
 // line (CR LF included; line_length is the position of the LF) and false
