@@ -13,6 +13,8 @@ target_compile_definitions(venoskal_fuzz_core PUBLIC VENOSKAL_FUZZING ${VENOSKAL
 target_compile_options(venoskal_fuzz_core PUBLIC -fsanitize=fuzzer-no-link ${VENOSKAL_FUZZ_FLAGS})
 target_link_libraries(venoskal_fuzz_core PRIVATE venoskal_warnings)
 
-add_executable(venoskal_fuzz fuzz/fuzz_target.cpp fuzz/reference.cpp)
+# The tests' file routines serve the fuzzer too.
+add_executable(venoskal_fuzz fuzz/fuzz_target.cpp fuzz/reference.cpp tests/support/files.cpp)
+target_include_directories(venoskal_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(venoskal_fuzz PRIVATE venoskal_fuzz_core venoskal_warnings)
 target_link_options(venoskal_fuzz PRIVATE -fsanitize=fuzzer ${VENOSKAL_FUZZ_FLAGS})

@@ -1,5 +1,5 @@
-// Takes any bytes as kolvane.dic through the whole path to kolvane.idx: line
-// by line, and with each build of the bulk scan. Every run
+// Takes any bytes as kolvane.dic through the tool's run, with -m, to
+// kolvane.idx: line by line, and with each build of the bulk scan. Every run
 // must end as a plain byte-at-a-time model of the tool does, and a
 // dictionary they accept must have a sound index.
 #include <unistd.h>
@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "app/run.h"
@@ -18,8 +17,9 @@
 #include "fuzz/reference.h"
 #include "rows/index_file.h"
 #include "rows/row_table.h"
-#include "scan/line_reader.h"
 #include "scan/bulk_scan.h"
+#include "scan/line_reader.h"
+#include "support/files.h"
 
 namespace {
 
@@ -34,25 +34,16 @@ struct Outcome {
     int last_row = 0;
 };
 
-std::string read_file(const char* path, bool* exists = nullptr)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (exists != nullptr)
-        *exists = static_cast<bool>(in);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 [[noreturn]] void broken(const char* what)
 {
     std::fprintf(stderr, "venoskal fuzz: %s\n", what);
     __builtin_trap();
 }
 
-// One run as the tool makes it, with -m, on the kolvane.dic in the working
-// directory; what it printed is captured in OUTPUT_FILE_NAME.
-Outcome run_once(bool quick)
+// One run of the tool, venoskal -m, on the kolvane.dic in the working
+// directory, with the bulk scan that chosen_bulk_scan names (or none); what
+// it printed is captured in OUTPUT_FILE_NAME.
+Outcome run_once()
 {
     std::remove(INDEX_FILE_NAME);
     std::fflush(stdout);
@@ -61,28 +52,21 @@ Outcome run_once(bool quick)
     std::rewind(stdout);
 
     Outcome outcome;
-    quick_accept_enabled = quick;
-    std::FILE* dictionary = nullptr;
+    char program[] = "venoskal";
+    char listing[] = "-m";
+    char* argv[] = {program, listing, nullptr};
     try {
-        start_run_state();
-        listing_enabled = true;
-        dictionary = std::fopen(DICTIONARY_FILE_NAME, "rb");
-        if (dictionary == nullptr)
-            broken("cannot open the dictionary");
-        scan_dictionary(dictionary);
-        std::fclose(dictionary);
-        dictionary = nullptr;
-        write_index_file();
-        print_row_listing();
-        outcome.status = 71;
+        outcome.status = run(2, argv);
     } catch (const RunEnded& ended) {
         outcome.status = ended.status;
-        if (dictionary != nullptr)
-            std::fclose(dictionary);
+        // The process that a run ends would close the dictionary; this one
+        // goes on to the next input.
+        stop_reading();
     }
     std::fflush(stdout);
     outcome.output = read_file(OUTPUT_FILE_NAME);
-    outcome.index = read_file(INDEX_FILE_NAME, &outcome.index_exists);
+    outcome.index_exists = std::filesystem::exists(INDEX_FILE_NAME);
+    outcome.index = read_file(INDEX_FILE_NAME);
     for (int i = 0; i < ROW_COUNT; ++i)
         outcome.sizes[i] = row_size[i];
     outcome.last_row = current_row;
@@ -160,34 +144,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::ofstream dictionary(DICTIONARY_FILE_NAME, std::ios::binary | std::ios::trunc);
-        dictionary.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!dictionary)
-            broken("cannot write the dictionary");
-    }
-    Outcome plain = run_once(false);
+    write_file(DICTIONARY_FILE_NAME, std::string(reinterpret_cast<const char*>(data), size));
+    BulkScan chosen = chosen_bulk_scan;
+    chosen_bulk_scan = nullptr;
+    Outcome by_line = run_once();
     ReferenceOutcome model = reference_run(data, size);
-    if (plain.status != model.status || plain.output != model.output || plain.index_exists != model.index_written ||
-        (model.index_written && plain.index != model.index))
+    if (by_line.status != model.status || by_line.output != model.output ||
+        by_line.index_exists != model.index_written || (model.index_written && by_line.index != model.index))
         broken("the tool and the byte-at-a-time model disagree");
-    if (plain.status != 0 && plain.status != 71)
+    if (by_line.status != 0 && by_line.status != 71)
         broken("a run ended with a status other than 0 or 71");
-    if (plain.status == 71)
-        check_index(plain, data, size);
-    else if (plain.index_exists)
+    if (by_line.status == 71)
+        check_index(by_line, data, size);
+    else if (by_line.index_exists)
         broken("a refused dictionary left an index behind");
 
     // Each build of the bulk scan that this binary has and this processor
     // runs must do exactly what the line-by-line run did.
-    BulkScan chosen = chosen_bulk_scan;
     for (int i = 0; i < BULK_SCAN_BUILD_COUNT; ++i) {
         if (!BULK_SCAN_BUILDS[i].runs_here)
             continue;
         chosen_bulk_scan = BULK_SCAN_BUILDS[i].scan;
-        Outcome quick = run_once(true);
-        if (quick.status != plain.status || quick.output != plain.output ||
-            quick.index_exists != plain.index_exists || quick.index != plain.index) {
+        Outcome bulk = run_once();
+        if (bulk.status != by_line.status || bulk.output != by_line.output ||
+            bulk.index_exists != by_line.index_exists || bulk.index != by_line.index) {
             std::fprintf(stderr, "venoskal fuzz: with the %s bulk scan\n", BULK_SCAN_BUILDS[i].name);
             broken("the bulk scan and the line-by-line scan disagree");
         }

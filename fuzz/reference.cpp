@@ -142,5 +142,6 @@ ReferenceOutcome reference_run(const std::uint8_t* data, std::size_t size)
         print(out, MSG_LISTING_ROW, row_keys[i], static_cast<long long>(start[i]), static_cast<long long>(bytes));
     }
     print(out, MSG_LISTING_END);
+    print(out, "%s", MSG_CONFIRMATION);
     return r;
 }

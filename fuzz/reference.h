@@ -13,6 +13,6 @@ struct ReferenceOutcome {
     std::string index;
 };
 
-// What a run with -m prints (without the closing confirmation) and writes
-// for a kolvane.dic holding these bytes.
+// What a run with -m prints, the closing confirmation included, and writes
+// for a kolvane.dic holding these bytes, and its status.
 ReferenceOutcome reference_run(const std::uint8_t* data, std::size_t size);

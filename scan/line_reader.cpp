@@ -9,10 +9,6 @@
 #include "rows/row_table.h"
 #include "scan/bulk_scan.h"
 
-#ifdef VENOSKAL_FUZZING
-bool quick_accept_enabled = true;
-#endif
-
 namespace {
 
 // The dictionary is read in blocks of this size straight into block; lines
@@ -176,10 +172,6 @@ bool read_entry_line()
 
 void bulk_scan_lines()
 {
-#ifdef VENOSKAL_FUZZING
-    if (!quick_accept_enabled)
-        return;
-#endif
     if (chosen_bulk_scan == nullptr || block_pos == block_end)
         return;
     if (lines_before_retry > 0) {

@@ -27,9 +27,3 @@ void advance_scan();
 // Does nothing when chosen_bulk_scan is none. After scans that took nothing
 // it lets a growing number of lines go by before it scans again.
 void bulk_scan_lines();
-
-#ifdef VENOSKAL_FUZZING
-// Fuzzing build only: lets bulk_scan_lines work (the default). The fuzzer
-// turns it off to check that the tool says and writes the same without it.
-extern bool quick_accept_enabled;
-#endif
