@@ -1,9 +1,10 @@
 // Places accepted lines in their rows and works out where each row begins.
 #pragma once
 
-// Places the line in the line buffer, of the given row, at line_offset.
-// Ends the run when the row comes before the open row, or when the row it
-// closes holds more than ROW_SIZE_LIMIT bytes. Reports rows passed over.
+// Places the line held in the line buffer, whose row is row, in that row at
+// line_offset. Ends the run when the row comes before the open row, or when
+// the row it closes holds more than ROW_SIZE_LIMIT bytes. Reports rows
+// passed over.
 void assign_row(int row);
 
 // At the end of the input: closes the open row and sets the starts of the
