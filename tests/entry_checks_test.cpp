@@ -28,6 +28,15 @@ EntryCase rejected(const std::string& utf8, const std::string& reason)
     return {entry(utf8), -1, reason};
 }
 
+// The row whose key follows the line's first byte, or -1.
+int row_of_key(const std::string& line)
+{
+    for (int row = 0; row < 70; ++row)
+        if (line.size() >= 3 && line.compare(1, 2, row_key(row)) == 0)
+            return row;
+    return -1;
+}
+
 void expect_entry(const EntryCase& c)
 {
     SCOPED_TRACE(hex_dump(c.line));
@@ -37,16 +46,24 @@ void expect_entry(const EntryCase& c)
     run.dictionary = first + c.line;
     run.index = "old";
     if (c.row < 0) {
-        expect_refused(run, format_report(1, c.shown.empty() ? c.line : c.shown, c.reason));
+        const std::string shown = c.shown.empty() ? c.line : c.shown;
+        expect_refused(run, format_report(1, shown, c.reason));
+        // Again after sound lines of the row its key names (row あ when it
+        // names none): the bulk scan takes those, and then meets this line.
+        int row = row_of_key(c.line);
+        if (row < 0)
+            row = 69;
+        const std::string sound = ":" + row_key(row) + ";/x/\r\n";
+        run.dictionary = sound + sound + sound + c.line;
+        expect_refused(run, empty_rows(1, row) + format_report(3, shown, c.reason));
         return;
     }
     ToolResult result = run_tool(run);
     EXPECT_BYTES(empty_rows(1, c.row) + success_after(c.row), result.output);
     EXPECT_EQ(result.status, 71);
-    std::vector<std::int64_t> sizes(70, 0);
-    sizes[0] += static_cast<std::int64_t>(first.size());
-    sizes[static_cast<std::size_t>(c.row)] += static_cast<std::int64_t>(c.line.size());
-    EXPECT_BYTES(index_for_sizes(sizes), result.index.value_or("(none)"));
+    const auto size = static_cast<std::int64_t>(c.line.size());
+    EXPECT_BYTES(index_for_sizes(sizes_of({{0, static_cast<std::int64_t>(first.size())}, {c.row, size}})),
+                 result.index.value_or("(none)"));
 }
 
 }  // namespace
@@ -107,6 +124,7 @@ TEST(EntryChecks, ShapesAndReasons)
         rejected(":ゑ;/x/", reason::unknown_key(sjis("ゑ"))),
         rejected(":を;/x/", reason::unknown_key(sjis("を"))),
         rejected(":亜;/x/", reason::unknown_key(sjis("亜"))),
+        rejected(":唖;/x/", reason::unknown_key(sjis("唖"))),  // second byte that of あ
     };
     for (const EntryCase& c : cases)
         expect_entry(c);
@@ -120,6 +138,7 @@ TEST(EntryChecks, SearchesStopAtAZeroByte)
         // looked for by position, before the CR.
         {sjis(":あ;/x") + nul + "\t:;/\r\n", 69, ""},
         {sjis(":あ;") + nul + "/x/\r\n", -1, reason::HEADER_END, sjis(":あ;")},
+        {sjis(":あ") + nul + ";/x/\r\n", -1, reason::HEADER_END, sjis(":あ")},
         {sjis(":あ;/x/") + nul + "x\r\n", -1, reason::CLOSING_SLASH, sjis(":あ;/x/")},
         {sjis(":あ;/x/") + nul + "\t\r\n", -1, reason::CLOSING_SLASH, sjis(":あ;/x/")},
         {sjis(":あ\t;/x") + nul + "/\r\n", -1, reason::TAB, sjis(":あ\t;/x")},

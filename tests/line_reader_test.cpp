@@ -114,6 +114,15 @@ TEST(LineReader, LinesAcrossReadBoundaries)
                                       long_line.substr(0, 1023), reason::OVERFLOW),
                         0, 0});
     }
+    // Lines of 64 bytes meet the end of every block of reading: past the end
+    // of the last block, which is short, lie lines alike from the block
+    // before, and none of them may count.
+    const std::string line_64 = line_of_length(64);
+    std::string aligned;
+    while (aligned.size() < 128 * 1024 + 640)
+        aligned += line_64;
+    const auto total = static_cast<std::int64_t>(aligned.size());
+    expect_framing({"lines that end at the end of a block", aligned, size_report(0, total), 0, 0});
 }
 
 TEST(LineReader, LoneCrLfAndZeroItemsCountLikeAnyLine)
