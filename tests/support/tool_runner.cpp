@@ -149,7 +149,7 @@ ToolResult run_tool(const ToolRun& run)
         ADD_FAILURE() << "a case that needs POSIX was run against a Windows build; name its suite Posix*";
 
     std::vector<std::string> words = run.prefix;
-    std::vector<std::string> command = tool_command();
+    std::vector<std::string> command = run.command.empty() ? tool_command() : run.command;
     words.insert(words.end(), command.begin(), command.end());
     words.insert(words.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;

@@ -36,6 +36,9 @@ struct ToolRun {
     // Words of a command that runs the tool (e.g. as another user); empty:
     // the tool is run itself.
     std::vector<std::string> prefix;
+    // Words of a program to run in the tool's place, args after them; empty:
+    // the tool.
+    std::vector<std::string> command;
     // The signal that the run is meant to end on (0: none may end it).
     int expected_signal = 0;
     // Extra set-up of the directory before the run (links, directories, FIFOs).

@@ -1,6 +1,8 @@
-// Windows only: prints, through the tool's own routines, the reports whose
-// numbers do not fit in 32 bits, where long is 32 bits wide. The case is the
-// one argument: "row-size", "line-number" or "listing".
+// Prints, through the tool's own routines, the reports whose numbers do not
+// fit in 32 bits, so that a test can compare them with what they should be:
+// natively, and as a Windows build under Wine, where long is 32 bits wide.
+// (A dictionary that reaches such numbers takes gigabytes; the scan state is
+// set here instead.) The case is the one argument; exit status 2 for none.
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,11 @@ int main(int argc, char* argv[])
     if (argc != 2)
         return 2;
     start_run_state();
-    if (std::strcmp(argv[1], "row-size") == 0) {
+    if (std::strcmp(argv[1], "row-size-0") == 0) {
+        // Row ん closes at five billion bytes.
+        line_offset = 5'000'000'000;
+        finish_rows();
+    } else if (std::strcmp(argv[1], "row-size-69") == 0) {
         // 2^32 + 9 bytes in row あ, which 32 bits would take for 9.
         current_row = 69;
         line_offset = 4'294'967'296 + 9;
