@@ -4,34 +4,12 @@
 // in VENOSKAL_WIDE_NUMBERS_COMMAND, such as a Windows build run through Wine.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
-
 #include "support/dictionary.h"
 #include "support/tool_runner.h"
-
-namespace {
-
-// The words of the command that runs the driver.
-std::vector<std::string> driver_command()
-{
-    const char* given = std::getenv("VENOSKAL_WIDE_NUMBERS_COMMAND");
-    if (given == nullptr || *given == '\0')
-        return {VENOSKAL_WIDE_NUMBERS};
-    std::vector<std::string> words;
-    std::istringstream in(given);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-}  // namespace
 
 TEST(WideNumbers, ReportsAndListingPrintThemWhole)
 {
     const std::int64_t five_billion = 5'000'000'000;
-    std::vector<std::int64_t> starts(70, five_billion);
-    starts[0] = 0;
     const std::vector<std::int64_t> sizes = sizes_of({{0, five_billion}});
     struct Case {
         const char* driver_case;
@@ -41,12 +19,12 @@ TEST(WideNumbers, ReportsAndListingPrintThemWhole)
         {"row-size-0", size_report(0, five_billion)},                  // [4999991809バイト]
         {"row-size-69", size_report(69, 4'294'967'296 + 9)},           // [4294959114バイト]
         {"line-number", format_report(3'000'000'000, "x\r\n", reason::START_MARK)},
-        {"listing", listing(starts, sizes)},
+        {"listing", listing(starts_of(sizes), sizes)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver_case);
         ToolRun run;
-        run.command = driver_command();
+        run.command = command_from_environment("VENOSKAL_WIDE_NUMBERS_COMMAND", VENOSKAL_WIDE_NUMBERS);
         run.args = {c.driver_case};
         ToolResult result = run_tool(run);
         EXPECT_BYTES(c.output, result.output);

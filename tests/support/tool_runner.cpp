@@ -28,20 +28,6 @@ fs::path make_temp_dir()
     return pattern;
 }
 
-// The command that runs the tool: VENOSKAL_COMMAND split at spaces, or the
-// binary built beside the tests.
-std::vector<std::string> tool_command()
-{
-    const char* given = std::getenv("VENOSKAL_COMMAND");
-    if (given == nullptr || *given == '\0')
-        return {VENOSKAL_BINARY};
-    std::vector<std::string> words;
-    std::istringstream in(given);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
 // Runs the tool once in dir, its standard output collected in output (when
 // captured). Returns the wait status.
 int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, std::string& output)
@@ -104,6 +90,18 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
 
 }  // namespace
 
+std::vector<std::string> command_from_environment(const char* variable, const std::string& built)
+{
+    const char* given = std::getenv(variable);
+    if (given == nullptr || *given == '\0')
+        return {built};
+    std::vector<std::string> words;
+    std::istringstream in(given);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
 bool tool_is_windows()
 {
     const char* platform = std::getenv("VENOSKAL_PLATFORM");
@@ -149,7 +147,8 @@ ToolResult run_tool(const ToolRun& run)
         ADD_FAILURE() << "a case that needs POSIX was run against a Windows build; name its suite Posix*";
 
     std::vector<std::string> words = run.prefix;
-    std::vector<std::string> command = run.command.empty() ? tool_command() : run.command;
+    std::vector<std::string> command =
+        run.command.empty() ? command_from_environment("VENOSKAL_COMMAND", VENOSKAL_BINARY) : run.command;
     words.insert(words.end(), command.begin(), command.end());
     words.insert(words.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;

@@ -60,6 +60,10 @@ struct ToolResult {
 // VENOSKAL_COMMAND says: for the POSIX cases that run it themselves.
 std::string tool_binary();
 
+// The words of the command in the environment variable, split at spaces,
+// or the program built alone when the variable is unset or empty.
+std::vector<std::string> command_from_environment(const char* variable, const std::string& built);
+
 ToolResult run_tool(const ToolRun& run);
 
 // Runs the tool and expects a refusal: exactly output on standard output,
