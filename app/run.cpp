@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "common/output.h"
 #include "common/scan_state.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
@@ -18,7 +19,7 @@ void parse_options(int argc, char* argv[])
         listing_enabled = true;
         return;
     }
-    std::printf(MSG_ILLEGAL_OPTION, argv[1]);
+    print_with_text(MSG_ILLEGAL_OPTION, ARGUMENT_TEXT, argv[1]);
     fail(MSG_USAGE);
 }
 
@@ -41,6 +42,7 @@ void scan_dictionary(std::FILE* dictionary)
 
 int run(int argc, char* argv[])
 {
+    start_output();
     start_run_state();
     parse_options(argc, argv);
 
@@ -55,8 +57,8 @@ int run(int argc, char* argv[])
         print_row_listing();
 
     // The confirmation counts only once it has reached standard output.
-    int printed = std::printf("%s", MSG_CONFIRMATION);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    int printed = print_message("%s", MSG_CONFIRMATION);
+    if (!output_complete())
         return -1;
     return printed;
 }

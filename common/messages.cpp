@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/output.h"
 #include "common/scan_state.h"
 
 // Options.
@@ -84,16 +85,16 @@ void fail(const char* format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    vprint_message(format, args);
     va_end(args);
     end_run();
 }
 
 void fail_with_line(const char* banner, const char* reason, const char* arg)
 {
-    std::fputs(banner, stdout);
-    std::printf(MSG_LINE, static_cast<long long>(line_number), line_buffer);
+    print_message("%s", banner);
+    print_with_text(MSG_LINE, DICTIONARY_TEXT, line_buffer, static_cast<long long>(line_number));
     if (reason != nullptr)
-        std::printf(reason, arg);
+        print_with_text(reason, DICTIONARY_TEXT, arg);
     end_run();
 }

@@ -62,6 +62,22 @@ ReplaceResult replace_file(const char* from, const char* to)
     return errno == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
 }
 
+OutputDevice standard_output_device()
+{
+    return isatty(STDOUT_FILENO) ? OUTPUT_TERMINAL : OUTPUT_FILE;
+}
+
+bool write_console(const char16_t*, std::size_t)
+{
+    // No console here: standard_output_device never names one.
+    return false;
+}
+
+const char16_t* argument_in_utf16(const char*, std::size_t*)
+{
+    return nullptr;
+}
+
 #else  // Windows
 
 namespace {
@@ -135,6 +151,51 @@ ReplaceResult replace_file(const char* from, const char* to)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return TARGET_IS_DIRECTORY;
     return REPLACE_FAILED;
+}
+
+OutputDevice standard_output_device()
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode))
+        return OUTPUT_CONSOLE;
+    return OUTPUT_FILE;
+}
+
+bool write_console(const char16_t* text, std::size_t count)
+{
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(out, reinterpret_cast<const wchar_t*>(text), static_cast<DWORD>(count), &written,
+                           nullptr) ||
+            written == 0)
+            return false;
+        text += written;
+        count -= written;
+    }
+    return true;
+}
+
+namespace {
+
+// A command line holds at most 32767 UTF-16 units, and so does any of its
+// arguments.
+constexpr int ARGUMENT_UNITS_MAX = 32768;
+wchar_t argument_units[ARGUMENT_UNITS_MAX];
+
+}  // namespace
+
+const char16_t* argument_in_utf16(const char* text, std::size_t* count)
+{
+    // The C runtime gives the arguments in the ANSI code page.
+    int length = static_cast<int>(std::strlen(text));
+    int units = length == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, text, length, argument_units, ARGUMENT_UNITS_MAX);
+    if (length != 0 && units == 0)
+        return nullptr;
+    *count = static_cast<std::size_t>(units);
+    return reinterpret_cast<const char16_t*>(argument_units);
 }
 
 #endif

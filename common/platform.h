@@ -1,8 +1,9 @@
-// The few file-system calls that differ between POSIX and Windows, each
-// behind one routine, so that the rest of the tool uses the standard library
-// alone.
+// The few file-system and terminal calls that differ between POSIX and
+// Windows, each behind one routine, so that the rest of the tool uses the
+// standard library alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Lets a write beyond a file-size limit fail with an error that the writer
@@ -25,3 +26,19 @@ enum ReplaceResult { REPLACED, TARGET_IS_DIRECTORY, REPLACE_FAILED };
 // file or the new one, never a part. What stood under to (a file, or a link,
 // which is replaced, not followed) is gone. A directory named to stays.
 ReplaceResult replace_file(const char* from, const char* to);
+
+enum OutputDevice { OUTPUT_FILE, OUTPUT_TERMINAL, OUTPUT_CONSOLE };
+
+// Where standard output goes: a terminal (POSIX: isatty), a console
+// (Windows: GetConsoleMode succeeds on its handle), or anything else, a file,
+// a pipe, the null device or no handle at all.
+OutputDevice standard_output_device();
+
+// Writes count UTF-16 units to the console that is standard output. Returns
+// false when the write fails. Only for OUTPUT_CONSOLE, which POSIX never is.
+bool write_console(const char16_t* text, std::size_t count);
+
+// A command-line argument in UTF-16, converted from the encoding that the
+// system gave it in (Windows: the ANSI code page); count receives its length.
+// Null where it cannot be converted, and on POSIX, which has no console.
+const char16_t* argument_in_utf16(const char* text, std::size_t* count);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "common/output.h"
 #include "common/platform.h"
 #include "common/scan_state.h"
 #include "rows/row_table.h"
@@ -57,7 +58,7 @@ void write_index_file()
 void print_row_listing()
 {
     for (int i = 0; i < ROW_COUNT; ++i)
-        std::printf(MSG_LISTING_ROW, row_keys[i], static_cast<long long>(row_start[i]),
-                    static_cast<long long>(row_size[i]));
-    std::fputs(MSG_LISTING_END, stdout);
+        print_message(MSG_LISTING_ROW, row_keys[i], static_cast<long long>(row_start[i]),
+                      static_cast<long long>(row_size[i]));
+    print_message("%s", MSG_LISTING_END);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/messages.h"
+#include "common/output.h"
 #include "common/scan_state.h"
 #include "rows/row_table.h"
 
@@ -22,7 +23,7 @@ void check_open_row_size(std::int64_t limit)
 void pass_over_rows(int first, int end)
 {
     for (int j = first; j < end; ++j) {
-        std::printf(MSG_ROW_EMPTY, row_keys[j]);
+        print_message(MSG_ROW_EMPTY, row_keys[j]);
         row_start[j] = line_offset;
     }
 }

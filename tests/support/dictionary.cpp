@@ -11,6 +11,8 @@ const std::string DIC_OPEN = sjis("*****辞書ファイル[kolvane.dic] が開�
 const std::string DIC_READ = sjis("*****辞書ファイル[kolvane.dic] が読み込めません。*************\n");
 const std::string IDX_OPEN = sjis("*****インデックスファイル[kolvane.idx] が開けません。***\n");
 const std::string IDX_WRITE = sjis("*****インデックスファイル[kolvane.idx] に書き込めません。***\n");
+const std::string FORMAT_BANNER = sjis("*****エントリーの書式が不正です。*****************\n");
+const std::string ORDER_BANNER = sjis("*****エントリーの並びが不正です。*****************\n");
 
 }  // namespace message
 
@@ -46,22 +48,37 @@ void put_le(std::string& out, std::uint32_t value, int bytes)
 
 }  // namespace
 
-std::string sjis(const std::string& utf8)
+namespace {
+
+// text converted with iconv from one encoding to the other, whole.
+std::string convert(const std::string& text, const char* from, const char* to)
 {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
+    iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv cannot convert UTF-8 to CP932");
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* in_ptr = const_cast<char*>(utf8.data());
-    std::size_t in_left = utf8.size();
+        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    std::string out(text.size() * 2 + 16, '\0');
+    char* in_ptr = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
     char* out_ptr = out.data();
     std::size_t out_left = out.size();
     std::size_t done = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
     iconv_close(cd);
     if (done == static_cast<std::size_t>(-1) || in_left != 0)
-        throw std::runtime_error("not convertible to CP932: " + utf8);
+        throw std::runtime_error(std::string("not convertible to ") + to + ": " + text);
     out.resize(out.size() - out_left);
     return out;
+}
+
+}  // namespace
+
+std::string sjis(const std::string& utf8)
+{
+    return convert(utf8, "UTF-8", "CP932");
+}
+
+std::string utf8(const std::string& cp932)
+{
+    return convert(cp932, "CP932", "UTF-8");
 }
 
 std::string entry(const std::string& utf8)
@@ -103,14 +120,12 @@ std::string row_of_size(int row, std::int64_t size)
 
 std::string format_report(std::int64_t n, const std::string& line, const std::string& reason)
 {
-    return sjis("*****エントリーの書式が不正です。*****************\n") + "[Line:" + std::to_string(n) +
-           "]" + line + "\n" + reason;
+    return message::FORMAT_BANNER + "[Line:" + std::to_string(n) + "]" + line + "\n" + reason;
 }
 
 std::string order_report(std::int64_t n, const std::string& line)
 {
-    return sjis("*****エントリーの並びが不正です。*****************\n") + "[Line:" + std::to_string(n) +
-           "]" + line + "\n";
+    return message::ORDER_BANNER + "[Line:" + std::to_string(n) + "]" + line + "\n";
 }
 
 std::string size_report(int row, std::int64_t size)

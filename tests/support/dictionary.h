@@ -11,6 +11,10 @@
 // UTF-8 text as CP932 bytes.
 std::string sjis(const std::string& utf8);
 
+// CP932 bytes as UTF-8 text, as iconv converts them: what a UTF-8 terminal
+// shows of the tool's own text.
+std::string utf8(const std::string& cp932);
+
 // An entry line from UTF-8 text, followed by CR LF.
 std::string entry(const std::string& utf8);
 
@@ -68,6 +72,9 @@ extern const std::string DIC_OPEN;
 extern const std::string DIC_READ;
 extern const std::string IDX_OPEN;
 extern const std::string IDX_WRITE;
+// The first lines of the format error report and of the order report.
+extern const std::string FORMAT_BANNER;
+extern const std::string ORDER_BANNER;
 // The report of an illegal first argument: the argument, then the usage.
 std::string illegal_option(const std::string& arg);
 }  // namespace message

@@ -7,6 +7,7 @@
 //                 and then the error (a read that fails after some bytes)
 //   write, close, rename   that call on the new index fails with EIO
 //   kill-write, kill-rename  the process is killed (SIGKILL) in that call
+//   stop-rename   the process stops (SIGSTOP) in rename until it is continued
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,6 +101,8 @@ extern "C" int rename(const char* from, const char* to)
     static auto real_rename = real<Rename>("rename");
     if (fault_is("kill-rename"))
         raise(SIGKILL);
+    if (fault_is("stop-rename"))
+        raise(SIGSTOP);
     if (fault_is("rename")) {
         errno = EIO;
         return -1;

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +31,75 @@ fs::path make_temp_dir()
     return pattern;
 }
 
+// A new pseudo-terminal, raw, both ends closed on exec: out[0] is its
+// master, out[1] the terminal.
+void open_terminal(int out[2])
+{
+    if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    termios modes{};
+    if (tcgetattr(out[1], &modes) != 0)
+        throw std::runtime_error("tcgetattr failed");
+    cfmakeraw(&modes);
+    if (tcsetattr(out[1], TCSANOW, &modes) != 0 || fcntl(out[0], F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(out[1], F_SETFD, FD_CLOEXEC) != 0)
+        throw std::runtime_error("cannot set up the terminal");
+}
+
+// Appends what can be read from fd to output until its end of file.
+void read_to_end(int fd, std::string& output)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Appends what the child writes to the terminal to output, until the child
+// has ended and all of it has been read; returns its wait status. Reading
+// until the master reports that no process holds the terminal may lose the
+// last bytes on Linux. So the harness holds the terminal itself and, once
+// the child has ended, writes a mark to it: the child's output is what comes
+// before the mark.
+int read_terminal(int master, int terminal, pid_t child, std::string& output)
+{
+    const std::string end_mark = "\x01end of the run\x01";
+    int wait_status = 0;
+    bool ended = false;
+    char buffer[65536];
+    for (;;) {
+        if (!ended && waitpid(child, &wait_status, WNOHANG) == child) {
+            ended = true;
+            if (write(terminal, end_mark.data(), end_mark.size()) != static_cast<ssize_t>(end_mark.size()))
+                throw std::runtime_error("cannot write to the terminal");
+        }
+        pollfd ready{master, POLLIN, 0};
+        // Ten seconds for the mark to come through once the child has ended.
+        int polled = poll(&ready, 1, ended ? 10000 : 10);
+        if (polled > 0) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                output.append(buffer, static_cast<std::size_t>(n));
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                throw std::runtime_error("cannot read the terminal");
+        } else if (polled == 0 && ended) {
+            throw std::runtime_error("the end of the tool's output never came through the terminal");
+        }
+        if (ended && output.size() >= end_mark.size() &&
+            output.compare(output.size() - end_mark.size(), end_mark.size(), end_mark) == 0) {
+            output.resize(output.size() - end_mark.size());
+            return wait_status;
+        }
+    }
+}
+
 // Runs the tool once in dir, its standard output collected in output (when
-// captured). Returns the wait status.
+// captured or a terminal). Returns the wait status.
 int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, std::string& output)
 {
     // Standard output is captured through a pipe, as a user's `| cat` would:
@@ -37,11 +107,26 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
     int out[2] = {-1, -1};
     if (run.output == Stdout::Capture && pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    if (run.output == Stdout::Terminal)
+        open_terminal(out);
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(120);
+        // A session of its own, without a controlling terminal.
+        if (run.output == Stdout::Terminal && setsid() < 0)
+            _exit(124);
+        if (run.locale) {
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+                unsetenv(name);
+            for (const std::string& setting : *run.locale) {
+                std::size_t equals = setting.find('=');
+                if (equals == std::string::npos ||
+                    setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0)
+                    _exit(125);
+            }
+        }
         if (run.output == Stdout::Closed) {
             close(1);
         } else if (run.output == Stdout::DevFull) {
@@ -70,20 +155,28 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         _exit(122);
     }
 
-    if (run.output == Stdout::Capture) {
+    int wait_status = 0;
+    if (run.output == Stdout::Terminal && run.hang_up_when_stopped) {
         close(out[1]);
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            output.append(buffer, static_cast<std::size_t>(n));
+        if (waitpid(child, &wait_status, WUNTRACED) != child || !WIFSTOPPED(wait_status)) {
+            ADD_FAILURE() << "venoskal did not stop before the terminal could be hung up";
+            close(out[0]);
+            return wait_status;
         }
+        // Closing the master hangs the terminal up: from now on every write
+        // to it fails.
+        close(out[0]);
+        kill(child, SIGCONT);
+    } else if (run.output == Stdout::Terminal) {
+        wait_status = read_terminal(out[0], out[1], child, output);
+        close(out[0]);
+        close(out[1]);
+        return wait_status;
+    } else if (run.output == Stdout::Capture) {
+        close(out[1]);
+        read_to_end(out[0], output);
         close(out[0]);
     }
-    int wait_status = 0;
     waitpid(child, &wait_status, 0);
     return wait_status;
 }
@@ -143,7 +236,7 @@ ToolResult run_tool(const ToolRun& run)
         run.prepare(dir);
 
     if (tool_is_windows() && (run.output != Stdout::Capture || !run.fault.empty() || run.file_size_limit >= 0 ||
-                              !run.prefix.empty() || run.expected_signal != 0))
+                              !run.prefix.empty() || run.expected_signal != 0 || run.locale))
         ADD_FAILURE() << "a case that needs POSIX was run against a Windows build; name its suite Posix*";
 
     std::vector<std::string> words = run.prefix;

@@ -14,7 +14,12 @@
 #include <string>
 #include <vector>
 
-enum class Stdout { Capture, DevFull, Closed };
+// Standard output of the tool: a pipe that the harness reads (as `| cat`
+// would), /dev/full, closed, or a new pseudo-terminal whose master the
+// harness reads. The terminal is raw: no newline becomes CR LF on its way,
+// so that the harness reads exactly the bytes the tool wrote. It is not the
+// tool's controlling terminal, so that its hang-up sends no SIGHUP.
+enum class Stdout { Capture, DevFull, Closed, Terminal };
 
 // The cases that need POSIX (a FIFO, links, a preloaded fault, /dev/full,
 // file size limits, another user, a signal, a closed descriptor) are in
@@ -27,8 +32,8 @@ struct ToolRun {
     std::optional<std::string> index;
     Stdout output = Stdout::Capture;
     // A fault that the preloaded shim makes (see support/fault_shim.cpp):
-    // "read-halfway", "read-partial", "write", "close", "rename", "kill-write"
-    // or "kill-rename"; empty: none.
+    // "read-halfway", "read-partial", "write", "close", "rename", "kill-write",
+    // "kill-rename" or "stop-rename"; empty: none.
     std::string fault;
     // Largest file the tool may write, in bytes (-1: no limit). SIGXFSZ
     // keeps its default action, as in a user's shell.
@@ -45,6 +50,12 @@ struct ToolRun {
     std::function<void(const std::filesystem::path&)> prepare;
     // Looks at the directory after the run, before it is removed.
     std::function<void(const std::filesystem::path&)> inspect;
+    // The locale variables the tool is given, as "NAME=value" (LC_ALL,
+    // LC_CTYPE and LANG are unset first); none: the harness's own pass on.
+    std::optional<std::vector<std::string>> locale;
+    // Terminal only: once the tool stops (the fault "stop-rename"), the
+    // terminal is hung up, its master closed, and the tool continued.
+    bool hang_up_when_stopped = false;
 };
 
 struct ToolResult {
