@@ -16,6 +16,10 @@ std::size_t find_sound_run_avx2(const unsigned char* bytes, std::size_t start, s
 std::size_t find_sound_run_sse2(const unsigned char* bytes, std::size_t start, std::size_t end,
                                 unsigned char lead, unsigned char trail, std::int64_t* lines);
 #endif
+#ifdef VENOSKAL_SOUND_RUN_NEON
+std::size_t find_sound_run_neon(const unsigned char* bytes, std::size_t start, std::size_t end,
+                                unsigned char lead, unsigned char trail, std::int64_t* lines);
+#endif
 
 namespace {
 
@@ -59,6 +63,9 @@ const SoundRunPath SOUND_RUN_PATHS[] = {
 #endif
 #ifdef VENOSKAL_SOUND_RUN_SSE2
     {"sse2", find_sound_run_sse2, true},
+#endif
+#ifdef VENOSKAL_SOUND_RUN_NEON
+    {"neon", find_sound_run_neon, true},
 #endif
     // Keeps the table from being empty in a build without vector code.
     {"none", nullptr, false},

@@ -148,3 +148,34 @@ TEST(SoundRun, GeneratedInput)
             return;
     }
 }
+
+TEST(SoundRun, TheToolScansWithTheVectorBuildItWasBuiltFor)
+{
+    // The tests above compare only the builds in the table: one left out of
+    // it, or never chosen, would go unseen there.
+    std::string builds;
+    for (int i = 0; i < SOUND_RUN_PATH_COUNT; ++i)
+        builds += std::string(SOUND_RUN_PATHS[i].name) + (SOUND_RUN_PATHS[i].runs_here ? " " : "(not here) ");
+    SCOPED_TRACE("builds: " + builds);
+#if defined(__aarch64__) && VENOSKAL_SIMD_AUTO
+    // NEON: every 64-bit ARM processor has it, and it is the only build.
+    ASSERT_EQ(SOUND_RUN_PATH_COUNT, 1);
+    EXPECT_STREQ(SOUND_RUN_PATHS[0].name, "neon");
+    EXPECT_TRUE(SOUND_RUN_PATHS[0].runs_here);
+    EXPECT_EQ(sound_run_finder, SOUND_RUN_PATHS[0].find);
+#elif defined(__x86_64__) && !VENOSKAL_SIMD_OFF
+    // SSE2 at least, which every x86-64 processor has; the widest that runs.
+    ASSERT_GE(SOUND_RUN_PATH_COUNT, 1);
+    EXPECT_STREQ(SOUND_RUN_PATHS[SOUND_RUN_PATH_COUNT - 1].name, "sse2");
+    EXPECT_TRUE(SOUND_RUN_PATHS[SOUND_RUN_PATH_COUNT - 1].runs_here);
+    int widest = 0;
+    while (!SOUND_RUN_PATHS[widest].runs_here)
+        ++widest;
+    EXPECT_EQ(sound_run_finder, SOUND_RUN_PATHS[widest].find);
+#else
+    // Portable code only (s390x, or a build without vector code): every
+    // line goes through the line-by-line checks.
+    EXPECT_EQ(SOUND_RUN_PATH_COUNT, 0);
+    EXPECT_EQ(sound_run_finder, nullptr);
+#endif
+}
