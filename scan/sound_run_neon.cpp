@@ -34,6 +34,7 @@ inline std::uint64_t equal_bits(const uint8x16x4_t& part, unsigned char c)
     return vget_lane_u64(vreinterpret_u64_u8(bits), 0);
 }
 
+// The masks of the 64 bytes at bytes, from one four-way load.
 inline ChunkMasks map_chunk_neon(const unsigned char* bytes, unsigned char lead, unsigned char trail)
 {
     uint8x16x4_t part = vld4q_u8(bytes);
