@@ -14,6 +14,10 @@ std::size_t bulk_scan_avx2(const unsigned char* bytes, std::size_t start, std::s
 std::size_t bulk_scan_sse2(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
                            unsigned char trail, std::int64_t* lines);
 #endif
+#ifdef VENOSKAL_BULK_SCAN_NEON
+std::size_t bulk_scan_neon(const unsigned char* bytes, std::size_t start, std::size_t end, unsigned char lead,
+                           unsigned char trail, std::int64_t* lines);
+#endif
 
 namespace {
 
@@ -53,6 +57,9 @@ const BulkScanBuild BULK_SCAN_BUILDS[] = {
 #endif
 #ifdef VENOSKAL_BULK_SCAN_SSE2
     {"sse2", bulk_scan_sse2, true},
+#endif
+#ifdef VENOSKAL_BULK_SCAN_NEON
+    {"neon", bulk_scan_neon, true},
 #endif
     // Keeps the table from being empty in a build without vector code.
     {"none", nullptr, false},

@@ -161,3 +161,34 @@ TEST(BulkScan, GeneratedInput)
             return;
     }
 }
+
+TEST(BulkScan, TheToolScansWithTheVectorBuildItWasBuiltFor)
+{
+    // The tests above compare only the builds in the table: one left out of
+    // it, or never chosen, would go unseen there.
+    std::string builds;
+    for (int i = 0; i < BULK_SCAN_BUILD_COUNT; ++i)
+        builds += std::string(BULK_SCAN_BUILDS[i].name) + (BULK_SCAN_BUILDS[i].runs_here ? " " : "(not here) ");
+    SCOPED_TRACE("builds: " + builds);
+#if defined(__aarch64__) && VENOSKAL_SIMD_AUTO
+    // NEON: every 64-bit ARM processor has it, and it is the only build.
+    ASSERT_EQ(BULK_SCAN_BUILD_COUNT, 1);
+    EXPECT_STREQ(BULK_SCAN_BUILDS[0].name, "neon");
+    EXPECT_TRUE(BULK_SCAN_BUILDS[0].runs_here);
+    EXPECT_EQ(chosen_bulk_scan, BULK_SCAN_BUILDS[0].scan);
+#elif defined(__x86_64__) && !VENOSKAL_SIMD_OFF
+    // SSE2 at least, which every x86-64 processor has; the widest that runs.
+    ASSERT_GE(BULK_SCAN_BUILD_COUNT, 1);
+    EXPECT_STREQ(BULK_SCAN_BUILDS[BULK_SCAN_BUILD_COUNT - 1].name, "sse2");
+    EXPECT_TRUE(BULK_SCAN_BUILDS[BULK_SCAN_BUILD_COUNT - 1].runs_here);
+    int widest = 0;
+    while (!BULK_SCAN_BUILDS[widest].runs_here)
+        ++widest;
+    EXPECT_EQ(chosen_bulk_scan, BULK_SCAN_BUILDS[widest].scan);
+#else
+    // Portable code only (s390x, or a build without vector code): every
+    // line goes through the line-by-line checks.
+    EXPECT_EQ(BULK_SCAN_BUILD_COUNT, 0);
+    EXPECT_EQ(chosen_bulk_scan, nullptr);
+#endif
+}
