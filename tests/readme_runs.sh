@@ -16,13 +16,20 @@ trap 'rm -rf "$work"' EXIT
 # What tools/example prints for an example, run by the same script and with
 # the folder named as tools/example names it from the top of the repository
 # (without the CR of the lines it echoes, which a README cannot show).
+# It ends with 0 for a dictionary that is accepted and 1 for one that is not.
 run_example() {
   mkdir -p "$work/examples/$1"
   cp "$source_dir/examples/$1/kolvane.dic" "$work/examples/$1/"
-  (cd "$work" && "$source_dir/tools/run-example" "$tool" "examples/$1") | tr -d '\r'
+  local status=0
+  (cd "$work" && "$source_dir/tools/run-example" "$tool" "examples/$1") > "$work/$1.raw" || status=$?
+  tr -d '\r' < "$work/$1.raw" > "$work/$1.out"
+  if [ "$status" != "$2" ]; then
+    echo "tools/run-example ended with $status on examples/$1, not $2" >&2
+    exit 1
+  fi
 }
-run_example dictionary > "$work/dictionary.out"
-run_example out-of-order > "$work/out-of-order.out"
+run_example dictionary 0
+run_example out-of-order 1
 
 # The code blocks of the README, one file each, numbered in order.
 awk -v out="$work/block" '

@@ -2,7 +2,9 @@
 # tools/run-example, through which tools/example and the README's test run the
 # tool: the folder is taken from the caller's working directory and named as
 # given, the report on a dictionary that is not CP932 is shown to its reason,
-# and the folder holds nothing afterwards but what venoskal wrote.
+# the folder holds nothing afterwards but what venoskal wrote, and the status
+# says whether the dictionary was accepted (0), refused (1), or the script
+# was used wrongly (2). tools/example's own usage errors end with 2 as well.
 # Usage: tests/run_example.sh VENOSKAL_BINARY SOURCE_DIR
 set -euo pipefail
 tool=$(realpath "$1")
@@ -58,11 +60,22 @@ run_case mine/ 'CP932::あ;/朝/\r\n' 0 'kolvane.dic kolvane.idx ' "$done_line\n
 run_case ../up 'CP932::あ;/朝/\r\n' 0 'kolvane.dic kolvane.idx ' "$done_line\n(exit status 71: the index is ../up/kolvane.idx)\n"
 run_case 'my dictionaries' 'CP932::あ;/朝/\r\n' 0 'kolvane.dic kolvane.idx ' "$done_line\n(exit status 71: the index is my dictionaries/kolvane.idx)\n"
 # runs that fail
-run_case mine 'CP932::あ;/朝/' 0 'kolvane.dic ' "*****エントリーの行末で改行されていません。*******\n(exit status 0: no index was written)\n"
-run_case mine empty 0 '' "$cannot_open\n(exit status 0: no index was written)\n"
+run_case mine 'CP932::あ;/朝/' 1 'kolvane.dic ' "*****エントリーの行末で改行されていません。*******\n(exit status 0: no index was written)\n"
+run_case mine empty 1 '' "$cannot_open\n(exit status 0: no index was written)\n"
 # a dictionary saved as UTF-8: its first kana reads as 縺 in CP932
-run_case mine 'UTF-8::か;/川/\r\n' 0 'kolvane.dic ' "*****不正な文字[縺]で始まるエントリーがあります。***\n(exit status 0: no index was written)\n"
+run_case mine 'UTF-8::か;/川/\r\n' 1 'kolvane.dic ' "*****不正な文字[縺]で始まるエントリーがあります。***\n(exit status 0: no index was written)\n"
 # no such folder: the script says so and makes none
-run_case mine absent 1 absent ''
+run_case mine absent 2 absent ''
 grep -q 'There is no folder mine ' "$work/err" || { echo "FAILED: no message for a missing folder" >&2; failed=1; }
+
+# tools/example refuses a missing folder and extra arguments before it builds.
+example=$(dirname "$script")/example
+for args in "no-such-folder" "a b"; do
+  status=0
+  (cd "$work" && "$example" $args) > /dev/null 2>&1 || status=$?
+  if [ "$status" != 2 ]; then
+    echo "FAILED: tools/example $args ended with $status, not 2" >&2
+    failed=1
+  fi
+done
 exit $failed
