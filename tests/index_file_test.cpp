@@ -3,6 +3,7 @@
 // kolvane.idx is replaced, never written through.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,18 +56,13 @@ mode_t current_umask()
     return mask;
 }
 
-}  // namespace
-
-namespace {
-
-// What stood under the name kolvane.idx before a run, made by prepare.
+// What a successful run leaves beside the dictionary: the new index under
+// the name, whatever stood there, and the dictionary as it was.
 struct Standing {
     const char* name;
     std::function<void(const fs::path&)> prepare;
 };
 
-// A successful run leaves the new index under the name, whatever stood
-// there, and the dictionary as it was.
 void expect_replaced(const Standing& c)
 {
     SCOPED_TRACE(c.name);
@@ -79,6 +77,48 @@ void expect_replaced(const Standing& c)
     EXPECT_BYTES(expected_index(), result.index.value_or("(not a regular file)"));
     EXPECT_BYTES(DICTIONARY, dictionary_after);
     EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+}
+
+// Runs the tool with a hold-* fault and calls while_held on its folder while
+// the held call waits, then lets the call go on. reached tells whether the
+// tool got to the call at all.
+ToolResult run_held(ToolRun run, const std::function<void(const fs::path&)>& while_held, bool& reached)
+{
+    std::atomic<bool> over{false};
+    std::thread helper;
+    auto set_up = run.prepare;
+    reached = false;
+    run.prepare = [&](const fs::path& dir) {
+        if (set_up)
+            set_up(dir);
+        helper = std::thread([&, dir] {
+            while (!over) {
+                if (fs::exists(dir / "shim-held")) {
+                    fs::remove(dir / "shim-held");
+                    while_held(dir);
+                    reached = true;
+                    std::ofstream(dir / "shim-go").close();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    };
+    ToolResult result = run_tool(run);
+    over = true;
+    if (helper.joinable())
+        helper.join();
+    return result;
+}
+
+// The names in dir that a new index has while it is written.
+std::vector<fs::path> new_index_files(const fs::path& dir)
+{
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("kolvane.idx.", 0) == 0)
+            found.push_back(e.path());
+    return found;
 }
 
 }  // namespace
@@ -238,41 +278,31 @@ TEST(PosixIndexFile, KeepsThePermissionsOfTheFileItReplaces)
     }
 }
 
-TEST(PosixIndexFile, ReaderNeverSeesAPartialIndex)
+TEST(PosixIndexFile, ReaderSeesTheOldIndexThenTheNewOneWhole)
 {
-    // Runs replace the index one after another while a reader reads it over
-    // and over: every read must find 420 whole bytes of one index or another.
-    // Each run's dictionary differs, so that the indexes differ.
-    const int runs = 200;
-    std::string script;
-    for (int i = 0; i < runs; ++i)
-        script += "printf ':\\202\\240;/%0" + std::to_string(i % 5 + 1) + "d/\\r\\n' 0 > kolvane.dic; \"$1\" >/dev/null || [ $? -eq 71 ] || exit 1\n";
-    std::atomic<bool> done{false};
-    std::atomic<int> reads{0};
-    std::vector<std::string> bad;
-    std::thread reader;
+    // The run is held just before the rename: the name still gives the old
+    // index whole, and the new one is complete beside it.
     ToolRun run;
     run.dictionary = DICTIONARY;
-    run.prepare = [&](const fs::path& dir) {
-        // A first index, so that the reader always finds one.
-        std::string command = "cd '" + dir.string() + "' && '" + tool_binary() + "' >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 71 << 8);
-        reader = std::thread([&, dir] {
-            while (!done) {
-                std::string bytes = read_file(dir / "kolvane.idx");
-                ++reads;
-                if (bytes.size() != 420 && bad.size() < 10)
-                    bad.push_back(hex_dump(bytes));
-            }
-        });
-        std::ofstream(dir / "replace.sh") << script;
-        command = "cd '" + dir.string() + "' && sh replace.sh '" + tool_binary() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        done = true;
-        reader.join();
-    };
-    run_tool(run);
-    EXPECT_GT(reads.load(), runs);
-    for (const std::string& b : bad)
-        ADD_FAILURE() << "a read saw:\n" << b;
+    run.index = OLD_INDEX;
+    run.fault = "hold-rename";
+    std::string while_held;
+    std::vector<std::string> new_files;
+    bool reached = false;
+    ToolResult result = run_held(
+        run,
+        [&](const fs::path& dir) {
+            while_held = read_file(dir / "kolvane.idx");
+            for (const fs::path& p : new_index_files(dir))
+                new_files.push_back(read_file(p));
+        },
+        reached);
+    ASSERT_TRUE(reached) << "the run never renamed a new file into place";
+    EXPECT_BYTES(OLD_INDEX, while_held);
+    ASSERT_EQ(new_files.size(), 1u);
+    EXPECT_BYTES(expected_index(), new_files[0]);
+    EXPECT_EQ(result.status, 71);
+    EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
 }
+
