@@ -15,19 +15,24 @@ void hold_closed_standard_descriptors();
 // sees, rather than end the process with a signal.
 void ignore_file_size_signal();
 
-// Creates a new file for writing raw bytes, under a name that no file had:
-// the last six characters of name, "XXXXXX", are replaced in place. Returns
-// null when no such file can be made (a directory that cannot be written).
-std::FILE* create_new_file(char* name);
+enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE, NEW_FILE_TOO_OPEN };
 
-// Gives the open file the permission bits of the regular file at path, or,
-// where path is no regular file, those of a new file under the umask.
-// Returns false when they cannot be set.
-bool match_permissions(std::FILE* file, const char* path);
+// Creates a new file for writing raw bytes, under a name that no file had:
+// the last six characters of name, "XXXXXX", are replaced in place. It takes
+// the access of the regular file named replaced, where it may, and never
+// lets anyone do more than that file did; with no such file it is made as
+// any new file. NEW_FILE_NOT_MADE: no file could be made (a folder that
+// cannot be written); NEW_FILE_TOO_OPEN: the file would let someone do more
+// than the replaced one, and was removed.
+NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file);
+
+// Removes the file that create_new_file made.
+void remove_new_file();
 
 enum ReplaceResult { REPLACED, TARGET_IS_DIRECTORY, REPLACE_FAILED };
 
-// Gives the file from the name to in one step: a reader of to sees the old
-// file or the new one, never a part. What stood under to (a file, or a link,
-// which is replaced, not followed) is gone. A directory named to stays.
-ReplaceResult replace_file(const char* from, const char* to);
+// Gives the file that create_new_file made the name to in one step: a reader
+// of to sees the old file or the new one, never a part. What stood under to
+// (a file, or a link, which is replaced, not followed) is gone. A directory
+// named to stays. On failure the new file is still there.
+ReplaceResult put_new_file_in_place(const char* to);

@@ -40,16 +40,22 @@ void write_index_file()
     // kolvane.idx is replaced, never written through.
     char new_name[sizeof NEW_INDEX_NAME];
     std::memcpy(new_name, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
-    std::FILE* index = create_new_file(new_name);
-    if (index == nullptr)
+    std::FILE* index = nullptr;
+    NewFileResult made = create_new_file(new_name, INDEX_FILE_NAME, &index);
+    if (made == NEW_FILE_NOT_MADE)
         fail(MSG_IDX_OPEN);
-    bool written = match_permissions(index, INDEX_FILE_NAME);
-    written = std::fwrite(records, 1, sizeof records, index) == sizeof records && written;
+    if (made == NEW_FILE_TOO_OPEN)
+        fail(MSG_IDX_WRITE);
+    bool written = std::fwrite(records, 1, sizeof records, index) == sizeof records;
     written = std::fflush(index) == 0 && written;
     written = std::fclose(index) == 0 && written;
-    ReplaceResult placed = written ? replace_file(new_name, INDEX_FILE_NAME) : REPLACE_FAILED;
+    if (!written) {
+        remove_new_file();
+        fail(MSG_IDX_WRITE);
+    }
+    ReplaceResult placed = put_new_file_in_place(INDEX_FILE_NAME);
     if (placed != REPLACED) {
-        std::remove(new_name);
+        remove_new_file();
         fail(placed == TARGET_IS_DIRECTORY ? MSG_IDX_OPEN : MSG_IDX_WRITE);
     }
 }

@@ -8,7 +8,8 @@ constexpr int INDEX_RECORD_SIZE = 6;
 // Computes row_size and puts a new kolvane.idx in place of any old one, whole
 // or not at all. Ends the run, the old index left as it was, when the new one
 // cannot be created or put under its name (the open message), or cannot be
-// written whole (the write message).
+// written whole or given no more access than the old one (the write
+// message).
 void write_index_file();
 
 // Prints every row's key, start and full size, then an empty line.

@@ -1,11 +1,13 @@
 // kolvane.idx is replaced whole or not at all, through the real binary: a
 // run that fails, or is killed, leaves the old index as it was; a link named
-// kolvane.idx is replaced, never written through.
+// kolvane.idx is replaced, never written through; the new index lets no one
+// do what the old one did not.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -56,6 +59,18 @@ mode_t current_umask()
     return mask;
 }
 
+// Runs a shell command (as root, in the test) and fails the test if it fails.
+void shell(const std::string& command)
+{
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The words that run the tool as user 1000 with the given groups.
+std::vector<std::string> as_user_1000(const std::string& groups)
+{
+    return {"setpriv", "--reuid=1000", "--regid=1000", groups};
+}
+
 // What a successful run leaves beside the dictionary: the new index under
 // the name, whatever stood there, and the dictionary as it was.
 struct Standing {
@@ -77,6 +92,84 @@ void expect_replaced(const Standing& c)
     EXPECT_BYTES(expected_index(), result.index.value_or("(not a regular file)"));
     EXPECT_BYTES(DICTIONARY, dictionary_after);
     EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+}
+
+// Who may do what with a file: for each of a few users and groups, "r" and
+// "w" as the system grants them (root, who may do all, is left out).
+using Grants = std::map<std::string, std::string>;
+
+Grants grants_of(const fs::path& file)
+{
+    static const char* const who[] = {"1000:1000", "65534:0", "65534:1000", "65534:65534"};
+    Grants grants;
+    for (const char* ids : who) {
+        std::string id(ids);
+        std::string command = "setpriv --reuid=" + id.substr(0, id.find(':')) + " --regid=" +
+                              id.substr(id.find(':') + 1) + " --clear-groups sh -c 'test -r \"$0\" && printf r; " +
+                              "test -w \"$0\" && printf w; true' '" + file.string() + "'";
+        std::FILE* out = popen(command.c_str(), "r");
+        std::string may;
+        for (int c; out != nullptr && (c = std::fgetc(out)) != EOF;)
+            may += static_cast<char>(c);
+        if (out == nullptr || pclose(out) != 0)
+            ADD_FAILURE() << "cannot probe: " << command;
+        grants[id] = may;
+    }
+    return grants;
+}
+
+// Fails for each user or group that may do more with after than with before.
+void expect_no_wider(const Grants& before, const Grants& after)
+{
+    for (const auto& [who, may] : after)
+        for (char c : may)
+            EXPECT_NE(before.at(who).find(c), std::string::npos)
+                << who << " may now " << c << " (before: \"" << before.at(who) << "\")";
+}
+
+// The access ACL of a file as the system stores it; empty: none.
+std::string acl_of(const fs::path& file)
+{
+    char bytes[4096];
+    ssize_t n = getxattr(file.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
+    return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Owner, group, permission bits and ACL of a file, and who may do what.
+struct Access {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::string acl;
+    Grants grants;
+};
+
+Access access_of(const fs::path& file)
+{
+    Access a;
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0) {
+        ADD_FAILURE() << "no " << file;
+        return a;
+    }
+    a.owner = st.st_uid;
+    a.group = st.st_gid;
+    a.mode = st.st_mode & 07777;
+    a.acl = acl_of(file);
+    a.grants = grants_of(file);
+    return a;
+}
+
+// The folder, the dictionary and the old index, user 1000's.
+void give_to_user_1000(const fs::path& dir)
+{
+    for (const fs::path& p : {dir, dir / "kolvane.dic", dir / "kolvane.idx"})
+        ASSERT_EQ(chown(p.c_str(), 1000, 1000), 0) << p;
+}
+
+void make_enterable(const fs::path& dir)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
 }
 
 // Runs the tool with a hold-* fault and calls while_held on its folder while
@@ -145,6 +238,7 @@ TEST(PosixIndexFile, LinkUnderItsNameIsReplacedNotWrittenThrough)
          [](const fs::path& dir) { fs::create_symlink("elsewhere", dir / "kolvane.idx"); }},
         {"a symbolic link to a full device",
          [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "kolvane.idx"); }},
+        {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "kolvane.idx").c_str(), 0644), 0); }},
     };
     for (const Standing& c : cases)
         expect_replaced(c);
@@ -158,17 +252,23 @@ TEST(PosixIndexFile, FailureLeavesTheOldIndexAsItWas)
         std::string fault;
         long file_size_limit;
         std::vector<std::string> prefix;
+        std::function<void(const fs::path&)> set_up;
     };
     const Case cases[] = {
-        {"no file may grow", message::IDX_WRITE, "", 0, {}},
-        {"files may grow to 100 bytes", message::IDX_WRITE, "", 100, {}},
-        {"the write fails", message::IDX_WRITE, "write", -1, {}},
-        {"the close fails", message::IDX_WRITE, "close", -1, {}},
-        {"the rename fails", message::IDX_WRITE, "rename", -1, {}},
+        {"no file may grow", message::IDX_WRITE, "", 0, {}, {}},
+        {"files may grow to 100 bytes", message::IDX_WRITE, "", 100, {}, {}},
+        {"the write fails", message::IDX_WRITE, "write", -1, {}, {}},
+        {"the close fails", message::IDX_WRITE, "close", -1, {}, {}},
+        {"the rename fails", message::IDX_WRITE, "rename", -1, {}, {}},
         // Not root: the directory cannot be written into, so the new file
         // cannot be created.
         {"a directory that cannot be written", message::IDX_OPEN, "", -1,
-         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}},
+         {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, {}},
+        // A new file in the folder gets the folder's default ACL, which lets
+        // user 1000 read it; the old index did not, and the ACL cannot be
+        // taken off.
+        {"an ACL from the folder that cannot be removed", message::IDX_WRITE, "deny-xattr", -1, {},
+         [](const fs::path& dir) { shell("setfacl -d -m u:1000:rw '" + dir.string() + "'"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,9 +279,11 @@ TEST(PosixIndexFile, FailureLeavesTheOldIndexAsItWas)
         run.fault = c.fault;
         run.file_size_limit = c.file_size_limit;
         run.prefix = c.prefix;
-        run.prepare = [](const fs::path& dir) {
+        run.prepare = [&c](const fs::path& dir) {
             fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
+            if (c.set_up)
+                c.set_up(dir);
         };
         ToolResult result = expect_refused(run, WARNINGS + c.message);
         EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
@@ -230,41 +332,195 @@ TEST(PosixIndexFile, RunKilledWhileReplacingLeavesTheOldIndex)
     }
 }
 
-TEST(PosixIndexFile, KeepsThePermissionsOfTheFileItReplaces)
+TEST(PosixIndexFile, NewIndexHasTheAccessOfTheOld)
 {
-    const mode_t for_a_new_file = 0666 & ~current_umask();
+    // Run as root, so that every owner and group can be kept: the new index
+    // has the old one's owner, group, permission bits (less setuid and
+    // setgid) and ACL, and lets each user do exactly what the old one did.
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> prepare;
-        mode_t mode;
     };
     const Case cases[] = {
-        {"no index", [](const fs::path&) {}, for_a_new_file},
-        {"an index of mode 0640",
+        {"mode 0600 and an ACL for user 1000",
          [](const fs::path& dir) {
-             std::ofstream(dir / "kolvane.idx") << OLD_INDEX;
+             chmod((dir / "kolvane.idx").c_str(), 0600);
+             shell("setfacl -m u:1000:rw '" + (dir / "kolvane.idx").string() + "'");
+         }},
+        {"an ACL for group 1000, the owning group denied",
+         [](const fs::path& dir) {
+             chmod((dir / "kolvane.idx").c_str(), 0644);
+             shell("setfacl -m g:1000:r,g::-,o::r '" + (dir / "kolvane.idx").string() + "'");
+         }},
+        {"group 1000 may read",
+         [](const fs::path& dir) {
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 0, 1000), 0);
              chmod((dir / "kolvane.idx").c_str(), 0640);
-         },
-         0640},
-        {"an index of mode 0755",
+         }},
+        {"user 1000's folder and index, mode 0600",
          [](const fs::path& dir) {
-             std::ofstream(dir / "kolvane.idx") << OLD_INDEX;
-             chmod((dir / "kolvane.idx").c_str(), 0755);
-         },
-         0755},
-        // A link is no regular file: the new index is made as a new file.
-        {"a symbolic link to a file of mode 0600",
+             give_to_user_1000(dir);
+             chmod((dir / "kolvane.idx").c_str(), 0600);
+         }},
+        {"user 1000's index with setuid and setgid, mode 6755",
          [](const fs::path& dir) {
-             std::ofstream(dir / "target") << OLD_INDEX;
-             chmod((dir / "target").c_str(), 0600);
-             fs::create_symlink("target", dir / "kolvane.idx");
-         },
-         for_a_new_file},
+             give_to_user_1000(dir);
+             chmod((dir / "kolvane.idx").c_str(), 06755);
+         }},
+        // A new file in the folder would let user 1000 read and write it.
+        {"a folder whose default ACL is for user 1000, an index without ACL",
+         [](const fs::path& dir) {
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+             shell("setfacl -d -m u:1000:rw '" + dir.string() + "'");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ToolRun run;
         run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        Access before;
+        run.prepare = [&](const fs::path& dir) {
+            make_enterable(dir);
+            c.prepare(dir);
+            before = access_of(dir / "kolvane.idx");
+        };
+        Access after;
+        run.inspect = [&](const fs::path& dir) { after = access_of(dir / "kolvane.idx"); };
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+        EXPECT_EQ(after.owner, before.owner);
+        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.mode, before.mode & ~06000u) << std::oct << after.mode;
+        EXPECT_BYTES(before.acl, after.acl);
+        EXPECT_EQ(after.grants, before.grants);
+    }
+}
+
+TEST(PosixIndexFile, WhereAccessCannotBeKeptItIsNarrowed)
+{
+    // A file system that refuses a change of mode, owner or ACL, or a user
+    // who may not give the new index the old one's group: the index is
+    // written, and no one may do more with it than with the old one.
+    struct Case {
+        const char* name;
+        std::string fault;
+        std::vector<std::string> prefix;
+        std::function<void(const fs::path&)> prepare;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"chmod refused, an index of mode 0640", "deny-chmod", {},
+         [](const fs::path& dir) { chmod((dir / "kolvane.idx").c_str(), 0640); }, 0, 0, 0600},
+        {"chmod ignored, an index of mode 0640", "ignore-chmod", {},
+         [](const fs::path& dir) { chmod((dir / "kolvane.idx").c_str(), 0640); }, 0, 0, 0600},
+        {"chown refused, user 1000's index of mode 0644", "deny-chown", {},
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             chmod((dir / "kolvane.idx").c_str(), 0644);
+         },
+         0, 0, 0644},
+        // Group 1000 may read but others may not: in a group of root's it
+        // could reach other users.
+        {"chown refused, user 1000's index of mode 0640", "deny-chown", {},
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+         },
+         0, 0, 0600},
+        // Group 1000 is denied what others may: in a group of root's its
+        // members would become others.
+        {"chown refused, user 1000's index of mode 0604", "deny-chown", {},
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             chmod((dir / "kolvane.idx").c_str(), 0604);
+         },
+         0, 0, 0600},
+        {"ACLs refused, an index with an ACL for user 1000", "deny-xattr", {},
+         [](const fs::path& dir) {
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+             shell("setfacl -m u:1000:rw '" + (dir / "kolvane.idx").string() + "'");
+         },
+         0, 0, 0600},
+        // Without the ACL, user 1000 would be one of the others, who may read.
+        {"ACLs refused, an index that denies user 1000 what others may", "deny-xattr", {},
+         [](const fs::path& dir) {
+             chmod((dir / "kolvane.idx").c_str(), 0644);
+             shell("setfacl -m u:1000:- '" + (dir / "kolvane.idx").string() + "'");
+         },
+         0, 0, 0600},
+        // User 1000 is not in group 0, which may read the old index.
+        {"user 1000 outside the index's group", "", as_user_1000("--clear-groups"),
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 1000, 0), 0);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+         },
+         1000, 1000, 0600},
+        {"user 1000 in the index's group", "", as_user_1000("--groups=0"),
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 1000, 0), 0);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+         },
+         1000, 0, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        run.fault = c.fault;
+        run.prefix = c.prefix;
+        Access before;
+        run.prepare = [&](const fs::path& dir) {
+            make_enterable(dir);
+            c.prepare(dir);
+            before = access_of(dir / "kolvane.idx");
+        };
+        Access after;
+        run.inspect = [&](const fs::path& dir) { after = access_of(dir / "kolvane.idx"); };
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+        EXPECT_EQ(after.owner, c.owner);
+        EXPECT_EQ(after.group, c.group);
+        EXPECT_EQ(after.mode, c.mode) << std::oct << after.mode;
+        expect_no_wider(before.grants, after.grants);
+    }
+}
+
+TEST(PosixIndexFile, WithoutAnOldFileTheIndexIsMadeAsAnyNewFile)
+{
+    // 0666 less the umask, given when the file is made: a file system that
+    // refuses or ignores chmod still gets its index, with that mode.
+    const mode_t for_a_new_file = 0666 & ~current_umask();
+    struct Case {
+        const char* name;
+        std::string fault;
+        std::function<void(const fs::path&)> prepare;
+    };
+    const Case cases[] = {
+        {"no index", "", [](const fs::path&) {}},
+        {"no index, chmod refused", "deny-chmod", [](const fs::path&) {}},
+        {"no index, chmod ignored", "ignore-chmod", [](const fs::path&) {}},
+        // A link is no regular file: the new index is made as a new file.
+        {"a symbolic link to a file of mode 0600", "",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "target") << OLD_INDEX;
+             chmod((dir / "target").c_str(), 0600);
+             fs::create_symlink("target", dir / "kolvane.idx");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.fault = c.fault;
         run.prepare = c.prepare;
         mode_t mode = 0;
         run.inspect = [&](const fs::path& dir) {
@@ -274,7 +530,8 @@ TEST(PosixIndexFile, KeepsThePermissionsOfTheFileItReplaces)
         };
         ToolResult result = run_tool(run);
         EXPECT_EQ(result.status, 71);
-        EXPECT_EQ(mode, c.mode) << std::oct << mode << " instead of " << c.mode;
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+        EXPECT_EQ(mode, for_a_new_file) << std::oct << mode << " instead of " << for_a_new_file;
     }
 }
 
