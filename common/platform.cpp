@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -107,6 +108,12 @@ int make_new_file(char* name, unsigned mode)
             return -1;
     }
     return -1;
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.comparable == b.comparable && a.volume == b.volume && a.number == b.number && a.size == b.size &&
+           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
 }  // namespace
@@ -219,6 +226,23 @@ bool give_access(int fd, const ReplacedAccess& old)
     return true;
 }
 
+FileIdentity identity_from(const struct stat& st)
+{
+    FileIdentity id{};
+    if (!S_ISREG(st.st_mode))
+        return id;
+    id.comparable = true;
+    id.volume = static_cast<unsigned long long>(st.st_dev);
+    id.number = static_cast<unsigned long long>(st.st_ino);
+    id.size = static_cast<unsigned long long>(st.st_size);
+    id.modified_seconds = static_cast<long long>(st.st_mtim.tv_sec);
+    id.modified_nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+// The working folder, open and locked while a run renames its index.
+int folder_lock = -1;
+
 }  // namespace
 
 void hold_closed_standard_descriptors()
@@ -230,6 +254,39 @@ void hold_closed_standard_descriptors()
                 close(held);
         }
     }
+}
+
+FileIdentity identity_of(std::FILE* file)
+{
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0)
+        return FileIdentity{};
+    return identity_from(st);
+}
+
+bool still_the_same_file(const FileIdentity& opened, const char* name)
+{
+    if (!opened.comparable)
+        return true;
+    struct stat named;
+    return stat(name, &named) == 0 && same_identity(opened, identity_from(named));
+}
+
+void lock_working_folder()
+{
+    // A lock on the folder, not on the dictionary: a dictionary renamed over
+    // kolvane.dic is another file, whose lock would not hold off this run.
+    folder_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_lock >= 0)
+        while (flock(folder_lock, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+void unlock_working_folder()
+{
+    if (folder_lock >= 0)
+        close(folder_lock);
+    folder_lock = -1;
 }
 
 NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file)
@@ -275,6 +332,27 @@ ReplaceResult put_new_file_in_place(const char* to)
 
 namespace {
 
+// The file's identity from its handle: volume serial number, file index,
+// size and time of last write.
+FileIdentity identity_of_handle(HANDLE handle)
+{
+    FileIdentity id{};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return id;
+    auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
+    // Hundreds of nanoseconds since 1601.
+    unsigned long long ticks = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    id.comparable = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
+    id.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+    id.modified_seconds = static_cast<long long>(ticks / 10000000);
+    id.modified_nanoseconds = static_cast<long long>(ticks % 10000000 * 100);
+    return id;
+}
+
 // Longest full path that Windows' wide calls take, in characters.
 constexpr DWORD LONGEST_PATH = 32768;
 wchar_t full_from[LONGEST_PATH];
@@ -302,6 +380,32 @@ void hold_closed_standard_descriptors()
     // standard streams even when the process has no handle for one of them,
     // so no file opened later is given one of them.
 }
+
+FileIdentity identity_of(std::FILE* file)
+{
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}
+
+bool still_the_same_file(const FileIdentity& opened, const char* name)
+{
+    if (!opened.comparable)
+        return true;
+    HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    FileIdentity now = identity_of_handle(named);
+    CloseHandle(named);
+    return same_identity(opened, now);
+}
+
+void lock_working_folder()
+{
+    // No lock on Windows: two runs at once in one folder may still put
+    // their indexes in place in another order than they read.
+}
+
+void unlock_working_folder() {}
 
 NewFileResult create_new_file(char* name, const char*, std::FILE** file)
 {

@@ -15,6 +15,35 @@ void hold_closed_standard_descriptors();
 // sees, rather than end the process with a signal.
 void ignore_file_size_signal();
 
+// Which file an open file is and what it holds, as far as the system tells:
+// its device and number, size and time of last change. A file replaced under
+// its name, or written to, no longer matches.
+struct FileIdentity {
+    // A regular file: a FIFO or a device has nothing to compare.
+    bool comparable;
+    unsigned long long volume;
+    unsigned long long number;
+    unsigned long long size;
+    long long modified_seconds;
+    long long modified_nanoseconds;
+};
+
+// The identity of an open file.
+FileIdentity identity_of(std::FILE* file);
+
+// True when name still leads to the file that opened describes, unchanged;
+// always true for a file with nothing to compare. The file must have been
+// kept open since, so that no other file can have taken its number.
+bool still_the_same_file(const FileIdentity& opened, const char* name);
+
+// Waits until no other run holds the working folder, then holds it, so that
+// runs in one folder check their dictionary and rename their index one after
+// another. Best effort: where the folder cannot be locked, goes on without.
+void lock_working_folder();
+
+// Lets other runs in the working folder go on.
+void unlock_working_folder();
+
 enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE, NEW_FILE_TOO_OPEN };
 
 // Creates a new file for writing raw bytes, under a name that no file had:

@@ -14,6 +14,7 @@
 
 #include "app/run.h"
 #include "common/messages.h"
+#include "common/platform.h"
 #include "common/scan_state.h"
 #include "fuzz/reference.h"
 #include "rows/index_file.h"
@@ -69,10 +70,11 @@ Outcome run_once(bool quick)
         dictionary = std::fopen(DICTIONARY_FILE_NAME, "rb");
         if (dictionary == nullptr)
             broken("cannot open the dictionary");
+        FileIdentity read_from = identity_of(dictionary);
         scan_dictionary(dictionary);
+        write_index_file(read_from);
         std::fclose(dictionary);
         dictionary = nullptr;
-        write_index_file();
         print_row_listing();
         outcome.status = 71;
     } catch (const RunEnded& ended) {

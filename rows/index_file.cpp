@@ -23,7 +23,7 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
 
-void write_index_file()
+void write_index_file(const FileIdentity& read_from)
 {
     unsigned char records[ROW_COUNT * INDEX_RECORD_SIZE];
     for (int i = 0; i < ROW_COUNT; ++i) {
@@ -53,7 +53,18 @@ void write_index_file()
         remove_new_file();
         fail(MSG_IDX_WRITE);
     }
+
+    // The index must be that of kolvane.dic as it is now: a dictionary
+    // rewritten or replaced while it was read gives none. Runs in the same
+    // folder check and rename one at a time, so that the last to check, the
+    // one that read the latest dictionary, renames last.
+    lock_working_folder();
+    if (!still_the_same_file(read_from, DICTIONARY_FILE_NAME)) {
+        remove_new_file();
+        fail(MSG_DIC_READ);
+    }
     ReplaceResult placed = put_new_file_in_place(INDEX_FILE_NAME);
+    unlock_working_folder();
     if (placed != REPLACED) {
         remove_new_file();
         fail(placed == TARGET_IS_DIRECTORY ? MSG_IDX_OPEN : MSG_IDX_WRITE);
