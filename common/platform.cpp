@@ -41,9 +41,9 @@ constexpr std::uint64_t NAME_LETTER_COUNT = sizeof NAME_LETTERS - 1;
 constexpr int NEW_NAME_TRIES = 100;
 
 // The new file's name, kept while the file is there and ours to remove
-// (new_file_named).
+// (new_file_named), so that a signal handler may remove it.
 char new_file_name[64];
-bool new_file_named = false;
+volatile std::sig_atomic_t new_file_named = 0;
 
 // The next of a sequence of well-mixed 64-bit values (splitmix64).
 std::uint64_t next_mixed(std::uint64_t& state)
@@ -101,7 +101,7 @@ int make_new_file(char* name, unsigned mode)
         int fd = open_if_new(name, mode);
         if (fd >= 0) {
             std::memcpy(new_file_name, name, length + 1);
-            new_file_named = true;
+            new_file_named = 1;
             return fd;
         }
         if (errno != EEXIST)
@@ -121,6 +121,66 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b)
 #if !defined(_WIN32)
 
 namespace {
+
+// Signals after which the new file is removed before the process ends.
+constexpr int REMOVING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t removing_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : REMOVING_SIGNALS)
+        sigaddset(&set, s);
+    return set;
+}
+
+// Removes the new file, then ends the process by the signal that came, with
+// its default action: the parent sees that signal. Async-signal-safe calls
+// only.
+void remove_new_file_and_end(int signal_number)
+{
+    if (new_file_named != 0)
+        unlink(new_file_name);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, nullptr);
+    // Blocked while the handler runs: taken, with its default action, as
+    // soon as the handler returns.
+    raise(signal_number);
+}
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the new file first. A signal that
+// the run was started ignoring (nohup, a background job) stays ignored.
+void remove_new_file_on_signals()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    struct sigaction handler {};
+    handler.sa_handler = remove_new_file_and_end;
+    handler.sa_mask = removing_signals();
+    for (int s : REMOVING_SIGNALS) {
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+            current.sa_handler == SIG_DFL)
+            sigaction(s, &handler, nullptr);
+    }
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back, so that the new file and its record
+// in new_file_named change together; restore_signals lets them in.
+void hold_signals(sigset_t* before)
+{
+    sigset_t set = removing_signals();
+    sigprocmask(SIG_BLOCK, &set, before);
+}
+
+void restore_signals(const sigset_t* before)
+{
+    sigprocmask(SIG_SETMASK, before, nullptr);
+}
 
 enum AclState { NO_ACL, ACL_READ, ACL_UNREADABLE };
 
@@ -293,9 +353,13 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
 {
     *file = nullptr;
     ReplacedAccess old = access_of(replaced);
+    remove_new_file_on_signals();
+    sigset_t before;
+    hold_signals(&before);
     // With no file to replace, the mode any new file gets, given here and
     // never changed, so that a file system that refuses chmod keeps it.
     int fd = make_new_file(name, old.exists ? narrow_mode(old) : 0666);
+    restore_signals(&before);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;
     if (old.exists && !give_access(fd, old)) {
@@ -314,18 +378,28 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
 
 void remove_new_file()
 {
-    if (new_file_named)
+    sigset_t before;
+    hold_signals(&before);
+    if (new_file_named != 0)
         unlink(new_file_name);
-    new_file_named = false;
+    new_file_named = 0;
+    restore_signals(&before);
 }
 
 ReplaceResult put_new_file_in_place(const char* to)
 {
-    if (std::rename(new_file_name, to) == 0) {
-        new_file_named = false;
+    // A signal during the rename waits for it: the handler then finds the
+    // name no longer ours, and removes nothing.
+    sigset_t before;
+    hold_signals(&before);
+    bool renamed = std::rename(new_file_name, to) == 0;
+    int error = errno;
+    if (renamed)
+        new_file_named = 0;
+    restore_signals(&before);
+    if (renamed)
         return REPLACED;
-    }
-    return errno == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
 }
 
 #else  // Windows
@@ -427,9 +501,9 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
 
 void remove_new_file()
 {
-    if (new_file_named)
+    if (new_file_named != 0)
         _unlink(new_file_name);
-    new_file_named = false;
+    new_file_named = 0;
 }
 
 ReplaceResult put_new_file_in_place(const char* to)
@@ -450,7 +524,7 @@ ReplaceResult put_new_file_in_place(const char* to)
         placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
     }
     if (placed) {
-        new_file_named = false;
+        new_file_named = 0;
         return REPLACED;
     }
     attributes = GetFileAttributesW(full_to);

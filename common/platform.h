@@ -50,9 +50,10 @@ enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE, NEW_FILE_TOO_OPEN };
 // the last six characters of name, "XXXXXX", are replaced in place. It takes
 // the access of the regular file named replaced, where it may, and never
 // lets anyone do more than that file did; with no such file it is made as
-// any new file. NEW_FILE_NOT_MADE: no file could be made (a folder that
-// cannot be written); NEW_FILE_TOO_OPEN: the file would let someone do more
-// than the replaced one, and was removed.
+// any new file. Until it is put in place or removed, SIGINT, SIGTERM and
+// SIGHUP remove it before they end the process. NEW_FILE_NOT_MADE: no file
+// could be made (a folder that cannot be written); NEW_FILE_TOO_OPEN: the
+// file would let someone do more than the replaced one, and was removed.
 NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file);
 
 // Removes the file that create_new_file made.

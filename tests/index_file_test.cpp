@@ -341,6 +341,51 @@ TEST(PosixIndexFile, RunKilledWhileReplacingLeavesTheOldIndex)
     }
 }
 
+TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
+{
+    // A signal while the new file is written removes it and ends the run by
+    // that signal; one during the rename lets the rename finish first.
+    struct Case {
+        const char* fault;
+        int signal;
+        std::string index;
+    };
+    const Case cases[] = {
+        {"int-write", SIGINT, OLD_INDEX},           {"term-write", SIGTERM, OLD_INDEX},
+        {"hup-write", SIGHUP, OLD_INDEX},           {"int-rename", SIGINT, expected_index()},
+        {"term-rename", SIGTERM, expected_index()}, {"hup-rename", SIGHUP, expected_index()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        run.fault = c.fault;
+        run.expected_signal = c.signal;
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, 1000 + c.signal);
+        EXPECT_BYTES(c.index, result.index.value_or("(none)"));
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    }
+}
+
+TEST(PosixIndexFile, SignalsIgnoredWhenTheRunStartsStayIgnored)
+{
+    // As under nohup, or in the background of a script: the run goes on.
+    for (const char* fault : {"int-write", "term-write", "hup-write"}) {
+        SCOPED_TRACE(fault);
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        run.fault = fault;
+        run.prefix = {"sh", "-c", "trap '' INT TERM HUP; exec \"$0\" \"$@\""};
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    }
+}
+
 TEST(PosixIndexFile, NewIndexHasTheAccessOfTheOld)
 {
     // Run as root, so that every owner and group can be kept: the new index
