@@ -18,7 +18,8 @@ void put_le(unsigned char* out, std::uint32_t value, int bytes)
 }
 
 // The new index is written under this name, its X's made unique, and then
-// renamed over kolvane.idx; a run killed before the rename leaves it behind.
+// renamed over kolvane.idx; a run killed by SIGKILL before the rename leaves
+// it behind.
 constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
@@ -60,6 +61,7 @@ void write_index_file(const FileIdentity& read_from)
     // one that read the latest dictionary, renames last.
     lock_working_folder();
     if (!still_the_same_file(read_from, DICTIONARY_FILE_NAME)) {
+        unlock_working_folder();
         remove_new_file();
         fail(MSG_DIC_READ);
     }
