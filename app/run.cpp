@@ -5,6 +5,7 @@
 
 #include "common/messages.h"
 #include "common/output.h"
+#include "common/platform.h"
 #include "common/scan_state.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
@@ -49,10 +50,12 @@ int run(int argc, char* argv[])
     std::FILE* dictionary = std::fopen(DICTIONARY_FILE_NAME, "rb");
     if (dictionary == nullptr)
         fail(MSG_DIC_OPEN);
+    FileIdentity read_from = identity_of(dictionary);
     scan_dictionary(dictionary);
+    // Kept open until the index is in place: no other file can then take its
+    // number, and a file under its name with that number is this one.
+    write_index_file(read_from);
     stop_reading();
-
-    write_index_file();
     if (listing_enabled)
         print_row_listing();
 

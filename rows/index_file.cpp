@@ -19,12 +19,13 @@ void put_le(unsigned char* out, std::uint32_t value, int bytes)
 }
 
 // The new index is written under this name, its X's made unique, and then
-// renamed over kolvane.idx; a run killed before the rename leaves it behind.
+// renamed over kolvane.idx; a run killed by SIGKILL before the rename leaves
+// it behind.
 constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
 
-void write_index_file()
+void write_index_file(const FileIdentity& read_from)
 {
     unsigned char records[ROW_COUNT * INDEX_RECORD_SIZE];
     for (int i = 0; i < ROW_COUNT; ++i) {
@@ -41,16 +42,34 @@ void write_index_file()
     // kolvane.idx is replaced, never written through.
     char new_name[sizeof NEW_INDEX_NAME];
     std::memcpy(new_name, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
-    std::FILE* index = create_new_file(new_name);
-    if (index == nullptr)
+    std::FILE* index = nullptr;
+    NewFileResult made = create_new_file(new_name, INDEX_FILE_NAME, &index);
+    if (made == NEW_FILE_NOT_MADE)
         fail(MSG_IDX_OPEN);
-    bool written = match_permissions(index, INDEX_FILE_NAME);
-    written = std::fwrite(records, 1, sizeof records, index) == sizeof records && written;
+    if (made == NEW_FILE_TOO_OPEN)
+        fail(MSG_IDX_WRITE);
+    bool written = std::fwrite(records, 1, sizeof records, index) == sizeof records;
     written = std::fflush(index) == 0 && written;
     written = std::fclose(index) == 0 && written;
-    ReplaceResult placed = written ? replace_file(new_name, INDEX_FILE_NAME) : REPLACE_FAILED;
+    if (!written) {
+        remove_new_file();
+        fail(MSG_IDX_WRITE);
+    }
+
+    // The index must be that of kolvane.dic as it is now: a dictionary
+    // rewritten or replaced while it was read gives none. Runs in the same
+    // folder check and rename one at a time, so that the last to check, the
+    // one that read the latest dictionary, renames last.
+    lock_working_folder();
+    if (!still_the_same_file(read_from, DICTIONARY_FILE_NAME)) {
+        unlock_working_folder();
+        remove_new_file();
+        fail(MSG_DIC_READ);
+    }
+    ReplaceResult placed = put_new_file_in_place(INDEX_FILE_NAME);
+    unlock_working_folder();
     if (placed != REPLACED) {
-        std::remove(new_name);
+        remove_new_file();
         fail(placed == TARGET_IS_DIRECTORY ? MSG_IDX_OPEN : MSG_IDX_WRITE);
     }
 }

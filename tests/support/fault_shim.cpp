@@ -6,10 +6,23 @@
 //   read-partial  the first fread of the dictionary returns its first bytes
 //                 and then the error (a read that fails after some bytes)
 //   write, close, rename   that call on the new index fails with EIO
-//   kill-write, kill-rename  the process is killed (SIGKILL) in that call
-//   stop-rename   the process stops (SIGSTOP) in rename until it is continued
+//   SIGNAL-write, SIGNAL-rename   the process gets the signal in that call,
+//                 SIGNAL one of kill, int, term, hup, stop; then the call
+//                 goes on (after stop, once the process is continued)
+//   hold-read, hold-lock, hold-rename   the second fread of the dictionary,
+//                 the flock, or the rename waits: it creates the file
+//                 HELD_MARK in the working directory and goes on once the
+//                 test has created GO_MARK, which it removes
+//   deny-chmod, deny-chown   fchmod or fchown fails with EPERM, as on a file
+//                 system that refuses them
+//   ignore-chmod  fchmod reports success and changes nothing
+//   deny-xattr    fsetxattr and fremovexattr fail with EPERM
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +35,10 @@ namespace {
 
 // Bytes that the first read gives before failing, in read-partial.
 constexpr std::size_t PARTIAL_READ_BYTES = 100;
+
+// The files through which a held call and the test meet (see hold-read).
+constexpr const char HELD_MARK[] = "shim-held";
+constexpr const char GO_MARK[] = "shim-go";
 
 bool fault_is(const char* name)
 {
@@ -47,6 +64,40 @@ void make_stream_fail(std::FILE* stream)
     close(directory);
 }
 
+// Sends the process the signal that the fault names for this call, if any.
+void signal_in(const char* call)
+{
+    static const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"kill", SIGKILL}, {"int", SIGINT}, {"term", SIGTERM}, {"hup", SIGHUP}, {"stop", SIGSTOP}};
+    const char* fault = std::getenv("VENOSKAL_FAULT");
+    if (fault == nullptr)
+        return;
+    for (const auto& s : signals) {
+        std::size_t length = std::strlen(s.name);
+        if (std::strncmp(fault, s.name, length) == 0 && fault[length] == '-' &&
+            std::strcmp(fault + length + 1, call) == 0)
+            raise(s.number);
+    }
+}
+
+// Tells the test that the process has reached the held call, and waits
+// until the test lets it go on. Only the first such call waits.
+void hold_here()
+{
+    static bool held = false;
+    if (held)
+        return;
+    held = true;
+    int mark = open(HELD_MARK, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (mark >= 0)
+        close(mark);
+    while (access(GO_MARK, F_OK) != 0)
+        usleep(1000);
+    unlink(GO_MARK);
+}
+
 }  // namespace
 
 extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
@@ -57,6 +108,8 @@ extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, 
     if (standard_stream(stream))
         return real_fread(buffer, size, count, stream);
     ++calls;
+    if (fault_is("hold-read") && calls == 2)
+        hold_here();
     if (fault_is("read-halfway") && calls == 2)
         make_stream_fail(stream);
     if (fault_is("read-partial") && calls == 1 && size == 1 && count > PARTIAL_READ_BYTES) {
@@ -72,8 +125,7 @@ extern "C" std::size_t fwrite(const void* buffer, std::size_t size, std::size_t 
     using Fwrite = std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*);
     static auto real_fwrite = real<Fwrite>("fwrite");
     if (!standard_stream(stream)) {
-        if (fault_is("kill-write"))
-            raise(SIGKILL);
+        signal_in("write");
         if (fault_is("write")) {
             errno = EIO;
             return 0;
@@ -99,13 +151,67 @@ extern "C" int rename(const char* from, const char* to)
 {
     using Rename = int (*)(const char*, const char*);
     static auto real_rename = real<Rename>("rename");
-    if (fault_is("kill-rename"))
-        raise(SIGKILL);
-    if (fault_is("stop-rename"))
-        raise(SIGSTOP);
+    signal_in("rename");
+    if (fault_is("hold-rename"))
+        hold_here();
     if (fault_is("rename")) {
         errno = EIO;
         return -1;
     }
     return real_rename(from, to);
+}
+
+extern "C" int flock(int fd, int operation)
+{
+    using Flock = int (*)(int, int);
+    static auto real_flock = real<Flock>("flock");
+    if (fault_is("hold-lock"))
+        hold_here();
+    return real_flock(fd, operation);
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    using Fchmod = int (*)(int, mode_t);
+    static auto real_fchmod = real<Fchmod>("fchmod");
+    if (fault_is("ignore-chmod"))
+        return 0;
+    if (fault_is("deny-chmod")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real_fchmod(fd, mode);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    using Fchown = int (*)(int, uid_t, gid_t);
+    static auto real_fchown = real<Fchown>("fchown");
+    if (fault_is("deny-chown")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real_fchown(fd, owner, group);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags)
+{
+    using Fsetxattr = int (*)(int, const char*, const void*, std::size_t, int);
+    static auto real_fsetxattr = real<Fsetxattr>("fsetxattr");
+    if (fault_is("deny-xattr")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real_fsetxattr(fd, name, value, size, flags);
+}
+
+extern "C" int fremovexattr(int fd, const char* name)
+{
+    using Fremovexattr = int (*)(int, const char*);
+    static auto real_fremovexattr = real<Fremovexattr>("fremovexattr");
+    if (fault_is("deny-xattr")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real_fremovexattr(fd, name);
 }

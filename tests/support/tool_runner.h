@@ -31,9 +31,8 @@ struct ToolRun {
     // Bytes of a kolvane.idx that exists before the run.
     std::optional<std::string> index;
     Stdout output = Stdout::Capture;
-    // A fault that the preloaded shim makes (see support/fault_shim.cpp):
-    // "read-halfway", "read-partial", "write", "close", "rename", "kill-write",
-    // "kill-rename" or "stop-rename"; empty: none.
+    // A fault that the preloaded shim makes, such as "write" or "kill-rename"
+    // (support/fault_shim.cpp lists them); empty: none.
     std::string fault;
     // Largest file the tool may write, in bytes (-1: no limit). SIGXFSZ
     // keeps its default action, as in a user's shell.
