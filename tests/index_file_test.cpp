@@ -166,6 +166,37 @@ void make_enterable(const fs::path& dir)
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
 }
 
+// The access to kolvane.idx before and after a run that replaces it.
+struct Replacement {
+    ToolResult result;
+    Access before;
+    Access after;
+};
+
+// Runs the tool on DICTIONARY over an old index that prepare gives its
+// access, with the fault and the command prefix given, and expects the new
+// index in place.
+Replacement replace_index(const std::string& fault, const std::vector<std::string>& prefix,
+                          const std::function<void(const fs::path&)>& prepare)
+{
+    ToolRun run;
+    run.dictionary = DICTIONARY;
+    run.index = OLD_INDEX;
+    run.fault = fault;
+    run.prefix = prefix;
+    Replacement r;
+    run.prepare = [&](const fs::path& dir) {
+        make_enterable(dir);
+        prepare(dir);
+        r.before = access_of(dir / "kolvane.idx");
+    };
+    run.inspect = [&](const fs::path& dir) { r.after = access_of(dir / "kolvane.idx"); };
+    r.result = run_tool(run);
+    EXPECT_EQ(r.result.status, 71);
+    EXPECT_BYTES(expected_index(), r.result.index.value_or("(none)"));
+    return r;
+}
+
 // Runs the tool with a hold-* fault and calls while_held on its folder while
 // the held call waits, then lets the call go on. reached tells whether the
 // tool got to the call at all.
@@ -415,25 +446,12 @@ TEST(PosixIndexFile, NewIndexHasTheAccessOfTheOld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run;
-        run.dictionary = DICTIONARY;
-        run.index = OLD_INDEX;
-        Access before;
-        run.prepare = [&](const fs::path& dir) {
-            make_enterable(dir);
-            c.prepare(dir);
-            before = access_of(dir / "kolvane.idx");
-        };
-        Access after;
-        run.inspect = [&](const fs::path& dir) { after = access_of(dir / "kolvane.idx"); };
-        ToolResult result = run_tool(run);
-        EXPECT_EQ(result.status, 71);
-        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
-        EXPECT_EQ(after.owner, before.owner);
-        EXPECT_EQ(after.group, before.group);
-        EXPECT_EQ(after.mode, before.mode & ~06000u) << std::oct << after.mode;
-        EXPECT_BYTES(before.acl, after.acl);
-        EXPECT_EQ(after.grants, before.grants);
+        Replacement r = replace_index("", {}, c.prepare);
+        EXPECT_EQ(r.after.owner, r.before.owner);
+        EXPECT_EQ(r.after.group, r.before.group);
+        EXPECT_EQ(r.after.mode, r.before.mode & ~06000u) << std::oct << r.after.mode;
+        EXPECT_BYTES(r.before.acl, r.after.acl);
+        EXPECT_EQ(r.after.grants, r.before.grants);
     }
 }
 
@@ -509,27 +527,12 @@ TEST(PosixIndexFile, WhereAccessCannotBeKeptItIsNarrowed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run;
-        run.dictionary = DICTIONARY;
-        run.index = OLD_INDEX;
-        run.fault = c.fault;
-        run.prefix = c.prefix;
-        Access before;
-        run.prepare = [&](const fs::path& dir) {
-            make_enterable(dir);
-            c.prepare(dir);
-            before = access_of(dir / "kolvane.idx");
-        };
-        Access after;
-        run.inspect = [&](const fs::path& dir) { after = access_of(dir / "kolvane.idx"); };
-        ToolResult result = run_tool(run);
-        EXPECT_EQ(result.status, 71);
-        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
-        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
-        EXPECT_EQ(after.owner, c.owner);
-        EXPECT_EQ(after.group, c.group);
-        EXPECT_EQ(after.mode, c.mode) << std::oct << after.mode;
-        expect_no_wider(before.grants, after.grants);
+        Replacement r = replace_index(c.fault, c.prefix, c.prepare);
+        EXPECT_EQ(r.result.files, DICTIONARY_AND_INDEX);
+        EXPECT_EQ(r.after.owner, c.owner);
+        EXPECT_EQ(r.after.group, c.group);
+        EXPECT_EQ(r.after.mode, c.mode) << std::oct << r.after.mode;
+        expect_no_wider(r.before.grants, r.after.grants);
     }
 }
 
