@@ -93,10 +93,9 @@ TEST(PosixExitStatus, OutputThatCannotBeWritten)
 {
     // A success whose output fails is 255, a failure stays 0, and the index
     // is the new one or the old one, whole. With standard output closed, the
-    // dictionary and then the new index are given its descriptor while they
-    // are open; nothing is printed while the index is open, and what was
-    // printed before waits in the stream's buffer until the index is closed.
-    // These cases would catch output that reached the index.
+    // dictionary is given its descriptor and keeps it until the index is in
+    // place, and what was printed before waits in the stream's buffer. These
+    // cases would catch output that reached the index or the dictionary.
     const std::string sound = entry(":あ;/x/");
     const std::string new_index = index_for_sizes(sizes_of({{69, 9}}));
     struct Case {
