@@ -70,16 +70,16 @@ std::string utf8_report(std::int64_t n, const std::string& shown_line, const std
     return utf8(message::FORMAT_BANNER) + "[Line:" + std::to_string(n) + "]" + shown_line + "\n" + utf8(reason);
 }
 
-// A dictionary whose rows わ, か and あ hold a line each.
-const std::string SOUND = entry(":わ;/輪/") + entry(":かんじ;/漢字/感じ/") + entry(":あ;/x/");
+// A dictionary whose rows わ (1), か (64) and あ (69) hold a line each.
+const std::string SOUND_WA = entry(":わ;/輪/");
+const std::string SOUND_KA = entry(":かんじ;/漢字/感じ/");
+const std::string SOUND_A = entry(":あ;/x/");
+const std::string SOUND = SOUND_WA + SOUND_KA + SOUND_A;
 
 std::vector<std::int64_t> sound_sizes()
 {
-    std::vector<std::int64_t> sizes(70, 0);
-    sizes[1] = static_cast<std::int64_t>(entry(":わ;/輪/").size());
-    sizes[64] = static_cast<std::int64_t>(entry(":かんじ;/漢字/感じ/").size());
-    sizes[69] = static_cast<std::int64_t>(entry(":あ;/x/").size());
-    return sizes;
+    auto size = [](const std::string& line) { return static_cast<std::int64_t>(line.size()); };
+    return sizes_of({{1, size(SOUND_WA)}, {64, size(SOUND_KA)}, {69, size(SOUND_A)}});
 }
 
 // What the run on SOUND prints with -m.
@@ -298,8 +298,7 @@ TEST(PosixTerminal, LocaleVariablesNameTheTerminalsEncoding)
         ToolResult result = run_tool(run);
         EXPECT_BYTES(c.utf8 ? utf8(output) : output, result.output);
         EXPECT_EQ(result.status, 71);
-        std::vector<std::int64_t> sizes = sound_sizes();
-        EXPECT_BYTES(index_bytes(starts_of(sizes), sizes), result.index.value_or("(none)"));
+        EXPECT_BYTES(index_for_sizes(sound_sizes()), result.index.value_or("(none)"));
     }
 }
 
@@ -318,7 +317,6 @@ TEST(PosixTerminal, TerminalHungUpBeforeTheConfirmationGives255)
         run.hang_up_when_stopped = true;
         ToolResult result = run_tool(run);
         EXPECT_EQ(result.status, 255);
-        std::vector<std::int64_t> sizes = sound_sizes();
-        EXPECT_BYTES(index_bytes(starts_of(sizes), sizes), result.index.value_or("(none)"));
+        EXPECT_BYTES(index_for_sizes(sound_sizes()), result.index.value_or("(none)"));
     }
 }
