@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "common/messages.h"
-#include "common/output.h"
-#include "common/platform.h"
 #include "common/scan_state.h"
+#include "output/output.h"
+#include "replace/replace.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
 #include "scan/entry_checks.h"

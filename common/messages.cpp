@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/output.h"
 #include "common/scan_state.h"
+#include "output/output.h"
 
 // Options.
 // Illegal Option: %s\n

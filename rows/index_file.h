@@ -1,7 +1,7 @@
 // kolvane.idx: one record per row of where its lines lie in kolvane.dic.
 #pragma once
 
-#include "common/platform.h"
+#include "replace/replace.h"
 
 // Each record: the row's start, signed 32-bit, then the low 16 bits of its
 // size, both little-endian; ROW_COUNT records and nothing else.

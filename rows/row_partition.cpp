@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/messages.h"
-#include "common/output.h"
 #include "common/scan_state.h"
+#include "output/output.h"
 #include "rows/row_table.h"
 
 namespace {

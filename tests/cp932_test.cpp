@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/cp932.h"
+#include "encoding/cp932.h"
 
 namespace {
 

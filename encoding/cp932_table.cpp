@@ -1,6 +1,6 @@
 // CP932 to Unicode, as the iconv of glibc 2.36 converts it. Written by
 // tools/make-cp932-table; do not edit.
-#include "common/cp932.h"
+#include "encoding/cp932.h"
 
 // Single bytes that are characters, in runs whose code points follow one
 // another.

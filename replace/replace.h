@@ -1,9 +1,11 @@
-// The few file-system and terminal calls that differ between POSIX and
-// Windows, each behind one routine, so that the rest of the tool uses the
-// standard library alone.
+// Replacing a file whole: a new file is written beside the old one, under a
+// name of its own, and renamed over it once complete, so that a reader sees
+// the old file or the new one, never a part, and a failed or killed run
+// leaves the old one. The new file never lets anyone do more than the old
+// one did. One file per platform implements this header: replace_posix.cpp
+// and replace_windows.cpp.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 
 // Lets a write beyond a file-size limit fail with an error that the writer
@@ -22,6 +24,13 @@ struct FileIdentity {
     long long modified_seconds;
     long long modified_nanoseconds;
 };
+
+// Whether two identities are those of one file, unchanged between them.
+inline bool same_identity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.comparable == b.comparable && a.volume == b.volume && a.number == b.number && a.size == b.size &&
+           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds;
+}
 
 // The identity of an open file.
 FileIdentity identity_of(std::FILE* file);
@@ -61,19 +70,3 @@ enum ReplaceResult { REPLACED, TARGET_IS_DIRECTORY, REPLACE_FAILED };
 // (a file, or a link, which is replaced, not followed) is gone. A directory
 // named to stays. On failure the new file is still there.
 ReplaceResult put_new_file_in_place(const char* to);
-
-enum OutputDevice { OUTPUT_FILE, OUTPUT_TERMINAL, OUTPUT_CONSOLE };
-
-// Where standard output goes: a terminal (POSIX: isatty), a console
-// (Windows: GetConsoleMode succeeds on its handle), or anything else, a file,
-// a pipe, the null device or no handle at all.
-OutputDevice standard_output_device();
-
-// Writes count UTF-16 units to the console that is standard output. Returns
-// false when the write fails. Only for OUTPUT_CONSOLE, which POSIX never is.
-bool write_console(const char16_t* text, std::size_t count);
-
-// A command-line argument in UTF-16, converted from the encoding that the
-// system gave it in (Windows: the ANSI code page); count receives its length.
-// Null where it cannot be converted, and on POSIX, which has no console.
-const char16_t* argument_in_utf16(const char* text, std::size_t* count);

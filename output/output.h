@@ -24,16 +24,16 @@ void start_output();
 
 // Prints the tool's own text: format filled with the arguments. Returns the
 // bytes formatted, counted in Shift-JIS before any conversion or newline
-// translation, or -1 when they could not be formatted or written; whether
-// they have reached standard output, output_complete tells.
+// translation, or -1 when they could not be formatted; whether they have
+// reached standard output, output_complete tells.
 int print_message(const char* format, ...);
 int vprint_message(const char* format, std::va_list args);
 
 // Prints format, whose one "%s" stands for text from source; the arguments
 // fill in the part before it, and the part after it takes none. A format
 // without "%s" is printed as print_message prints it, and text may then be
-// null. Returns as print_message does.
-int print_with_text(const char* format, TextSource source, const char* text, ...);
+// null.
+void print_with_text(const char* format, TextSource source, const char* text, ...);
 
 // Whether everything printed so far has reached standard output: writes out
 // what is still held and tells whether any write failed.

@@ -1,0 +1,159 @@
+// The replacement on Windows: a new file beside the old one, put in its place
+// with ReplaceFileW, which keeps the old file's ACL and attributes, or moved
+// there when there is no old file. Windows files have no permission bits,
+// and there is no lock between runs.
+#include "replace/replace.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "replace/new_name.h"
+
+namespace {
+
+// The file's identity from its handle: volume serial number, file index,
+// size and time of last write.
+FileIdentity identity_of_handle(HANDLE handle)
+{
+    FileIdentity id{};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return id;
+    auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
+    // Hundreds of nanoseconds since 1601.
+    unsigned long long ticks = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    id.comparable = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
+    id.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+    id.modified_seconds = static_cast<long long>(ticks / 10000000);
+    id.modified_nanoseconds = static_cast<long long>(ticks % 10000000 * 100);
+    return id;
+}
+
+// A start for the names of this process that another process is unlikely
+// to share.
+std::uint64_t name_seed()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
+}
+
+int open_if_new(const char* name, unsigned)
+{
+    return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+// Longest full path that Windows' wide calls take, in characters.
+constexpr DWORD LONGEST_PATH = 32768;
+wchar_t full_from[LONGEST_PATH];
+wchar_t full_to[LONGEST_PATH];
+
+// The full path of one of the tool's own names (ASCII, in the working
+// folder): ReplaceFileW, under Wine at least, refuses a bare name.
+bool full_path(const char* name, wchar_t* path)
+{
+    wchar_t wide[NEW_FILE_NAME_SIZE];
+    std::size_t length = std::strlen(name);
+    if (length >= sizeof wide / sizeof wide[0])
+        return false;
+    for (std::size_t i = 0; i <= length; ++i)
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    DWORD got = GetFullPathNameW(wide, LONGEST_PATH, path, nullptr);
+    return got > 0 && got < LONGEST_PATH;
+}
+
+}  // namespace
+
+void ignore_file_size_signal()
+{
+    // Windows has no file-size signal: a write beyond a limit fails.
+}
+
+FileIdentity identity_of(std::FILE* file)
+{
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}
+
+bool still_the_same_file(const FileIdentity& opened, const char* name)
+{
+    if (!opened.comparable)
+        return true;
+    HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    FileIdentity now = identity_of_handle(named);
+    CloseHandle(named);
+    return same_identity(opened, now);
+}
+
+void lock_working_folder()
+{
+    // No lock on Windows: two runs at once in one folder may still put
+    // their indexes in place in another order than they read.
+}
+
+void unlock_working_folder() {}
+
+NewFileResult create_new_file(char* name, const char*, std::FILE** file)
+{
+    // The new file takes the access that the folder gives every new file in
+    // it, until ReplaceFileW gives it the ACL and attributes of the file it
+    // replaces.
+    *file = nullptr;
+    int fd = make_new_file(name, 0, name_seed(), open_if_new);
+    if (fd < 0)
+        return NEW_FILE_NOT_MADE;
+    *file = _fdopen(fd, "wb");
+    if (*file == nullptr) {
+        _close(fd);
+        remove_new_file();
+        return NEW_FILE_NOT_MADE;
+    }
+    return NEW_FILE_MADE;
+}
+
+void remove_new_file()
+{
+    if (new_file_named != 0)
+        _unlink(new_file_name);
+    new_file_named = 0;
+}
+
+ReplaceResult put_new_file_in_place(const char* to)
+{
+    if (!full_path(new_file_name, full_from) || !full_path(to, full_to))
+        return REPLACE_FAILED;
+    DWORD attributes = GetFileAttributesW(full_to);
+    bool placed;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        // Replaces the file in one step and keeps its ACL and attributes.
+        placed = ReplaceFileW(full_to, full_from, nullptr, 0, nullptr, nullptr) != 0;
+        // The old file is gone already, the new one still under its own
+        // name: it is moved in.
+        if (!placed && GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
+    } else {
+        // Nothing to keep, or a directory, which the move refuses.
+        placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
+    }
+    if (placed) {
+        new_file_named = 0;
+        return REPLACED;
+    }
+    attributes = GetFileAttributesW(full_to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return TARGET_IS_DIRECTORY;
+    return REPLACE_FAILED;
+}
