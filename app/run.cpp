@@ -9,6 +9,7 @@
 #include "replace/replace.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
+#include "rows/row_table.h"
 #include "scan/entry_checks.h"
 #include "scan/line_reader.h"
 
@@ -24,6 +25,17 @@ void parse_options(int argc, char* argv[])
     fail(MSG_USAGE);
 }
 
+void report_rows(const RowStep& step)
+{
+    if (step.outcome == ROW_OUT_OF_ORDER)
+        fail_with_line(MSG_ORDER_BANNER, nullptr);
+    // The report gives the bytes beyond ROW_SIZE_LIMIT whatever the limit.
+    if (step.outcome == ROW_TOO_LARGE)
+        fail(MSG_ROW_OVERFLOW, row_keys[current_row], static_cast<long long>(step.size - ROW_SIZE_LIMIT));
+    for (int j = step.passed_first; j < step.passed_end; ++j)
+        print_message(MSG_ROW_EMPTY, row_keys[j]);
+}
+
 void scan_dictionary(std::FILE* dictionary)
 {
     start_reading(dictionary);
@@ -34,11 +46,15 @@ void scan_dictionary(std::FILE* dictionary)
         bulk_scan_lines();
         if (!read_entry_line())
             break;
-        int row = check_entry_line();
-        assign_row(row);
+        EntryVerdict verdict = check_entry_line();
+        if (verdict.failed != 0) {
+            EntryCheck check = first_failed_check(verdict);
+            fail_format(reason_of(check), check == CHECK_ROW_KEY ? verdict.key : nullptr);
+        }
+        report_rows(assign_row(verdict.row));
         advance_scan();
     }
-    finish_rows();
+    report_rows(finish_rows());
 }
 
 int run(int argc, char* argv[])

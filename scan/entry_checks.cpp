@@ -2,7 +2,6 @@
 
 #include "common/messages.h"
 #include "common/scan_state.h"
-#include "rows/row_table.h"
 
 namespace {
 
@@ -28,21 +27,28 @@ constexpr ByteKinds make_byte_kinds()
 
 constexpr ByteKinds BYTE_KINDS = make_byte_kinds();
 
+// The reason of each check, in the order of EntryCheck.
+const char* const REASONS[ENTRY_CHECK_COUNT] = {
+    REASON_TAB,          REASON_START_MARK, REASON_COLON,         REASON_HEADER_END,
+    REASON_TWO_SEMICOLONS, REASON_EMPTY_ITEM, REASON_CLOSING_SLASH, REASON_UNKNOWN_KEY,
+};
+
 }  // namespace
 
-int check_entry_line()
+EntryVerdict check_entry_line()
 {
     const unsigned char* line = reinterpret_cast<const unsigned char*>(line_buffer);
 
-    // One pass gathers what the searches of the checks look for. The searches
+    // One pass finds what the searches of the checks look for. The searches
     // stop at the first zero byte, as the report shows the line only up to it.
-    bool tab = false;
-    bool inner_colon = false;
-    bool second_semicolon = false;
-    bool empty_item = false;
-    const unsigned char* first_slash = nullptr;
+    const unsigned char* tab = nullptr;
+    const unsigned char* inner_colon = nullptr;
     const unsigned char* first_semicolon = nullptr;
-    for (const unsigned char* p = line;; ++p) {
+    const unsigned char* second_semicolon = nullptr;
+    const unsigned char* first_slash = nullptr;
+    const unsigned char* empty_item = nullptr;
+    const unsigned char* p = line;
+    for (;; ++p) {
         ByteKind kind = BYTE_KINDS.of[*p];
         if (kind == PLAIN)
             continue;
@@ -50,51 +56,82 @@ int check_entry_line()
             break;
         switch (kind) {
         case TAB:
-            tab = true;
+            if (tab == nullptr)
+                tab = p;
             break;
         case COLON:
-            inner_colon = inner_colon || p != line;
+            if (inner_colon == nullptr && p != line)
+                inner_colon = p;
             break;
         case SEMICOLON:
-            if (first_semicolon != nullptr)
-                second_semicolon = true;
-            else
+            if (first_semicolon == nullptr)
                 first_semicolon = p;
+            else if (second_semicolon == nullptr)
+                second_semicolon = p;
             break;
         case SLASH:
             if (first_slash == nullptr)
                 first_slash = p;
-            else if (p[-1] == '/')
-                empty_item = true;
+            else if (empty_item == nullptr && p[-1] == '/')
+                empty_item = p - 1;
             break;
         default:
             break;
         }
     }
+    const unsigned char* seen_end = p;
 
-    // The checks in their fixed order: the first that fails is reported.
-    if (tab)
-        fail_format(REASON_TAB);
+    EntryVerdict verdict{};
+    auto fails = [&verdict, line](EntryCheck check, const unsigned char* at) {
+        verdict.failed |= 1u << check;
+        verdict.at[check] = static_cast<int>(at - line);
+    };
+    if (tab != nullptr)
+        fails(CHECK_NO_TAB, tab);
     if (line[0] != ':')
-        fail_format(REASON_START_MARK);
-    if (inner_colon)
-        fail_format(REASON_COLON);
-    // A line without any "/" (":あ;" alone) has no header end either.
-    if (first_slash == nullptr || first_slash[-1] != ';')
-        fail_format(REASON_HEADER_END);
-    if (second_semicolon)
-        fail_format(REASON_TWO_SEMICOLONS);
-    if (empty_item)
-        fail_format(REASON_EMPTY_ITEM);
-    // By position: the last byte before the CR, even past a zero byte.
-    if (line[line_length - 2] != '/')
-        fail_format(REASON_CLOSING_SLASH);
+        fails(CHECK_START_MARK, line);
+    if (inner_colon != nullptr)
+        fails(CHECK_ONE_COLON, inner_colon);
+    // A line without any "/" (":あ;" alone) has no header end either: it is
+    // missing where the searches ended, or at the CR.
+    if (first_slash == nullptr) {
+        const unsigned char* cr = line + line_length - 1;
+        fails(CHECK_HEADER_END, seen_end < cr ? seen_end : cr);
+    } else if (first_slash == line || first_slash[-1] != ';') {
+        fails(CHECK_HEADER_END, first_slash);
+    }
+    if (second_semicolon != nullptr)
+        fails(CHECK_ONE_SEMICOLON, second_semicolon);
+    if (empty_item != nullptr)
+        fails(CHECK_NO_EMPTY_ITEM, empty_item);
+    // By position: the last byte before the CR, even past a zero byte. A
+    // blank line has none, and its CR stands for it.
+    const unsigned char* last = line_length >= 2 ? line + line_length - 2 : line;
+    if (line_length < 2 || *last != '/')
+        fails(CHECK_CLOSING_SLASH, last);
 
-    // The first "/" stands at position 2 or later, before any zero byte, so
-    // the two bytes after the start mark are both non-zero.
-    const char key[ROW_KEY_SIZE] = {line_buffer[1], line_buffer[2], '\0'};
-    int row = find_row(key);
-    if (row < 0)
-        fail_format(REASON_UNKNOWN_KEY, key);
-    return row;
+    // The two bytes after the start mark; once the checks above pass, the
+    // first "/" stands at position 2 or later, before any zero byte, so both
+    // are non-zero. (A complete line holds at least CR LF and the zero byte
+    // after it, so both lie in the buffer.)
+    verdict.key[0] = line_buffer[1];
+    verdict.key[1] = line_buffer[2];
+    verdict.key[2] = '\0';
+    verdict.row = find_row(verdict.key);
+    if (verdict.row < 0)
+        fails(CHECK_ROW_KEY, line + 1);
+    return verdict;
+}
+
+EntryCheck first_failed_check(const EntryVerdict& verdict)
+{
+    for (int check = 0; check < ENTRY_CHECK_COUNT; ++check)
+        if ((verdict.failed & 1u << check) != 0)
+            return static_cast<EntryCheck>(check);
+    return ENTRY_CHECK_COUNT;
+}
+
+const char* reason_of(EntryCheck check)
+{
+    return REASONS[check];
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/run.h"
 #include "common/messages.h"
 #include "common/scan_state.h"
 #include "rows/index_file.h"
@@ -19,12 +20,12 @@ int main(int argc, char* argv[])
     if (std::strcmp(argv[1], "row-size-0") == 0) {
         // Row ん closes at five billion bytes.
         line_offset = 5'000'000'000;
-        finish_rows();
+        report_rows(finish_rows());
     } else if (std::strcmp(argv[1], "row-size-69") == 0) {
         // 2^32 + 9 bytes in row あ, which 32 bits would take for 9.
         current_row = 69;
         line_offset = 4'294'967'296 + 9;
-        finish_rows();
+        report_rows(finish_rows());
     } else if (std::strcmp(argv[1], "line-number") == 0) {
         line_number = 3'000'000'000;
         std::snprintf(line_buffer, LINE_BUFFER_SIZE, "x\r\n");
