@@ -14,7 +14,7 @@ constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 // REPLACEMENT_CHARACTER of length 1, so that the next byte is decoded afresh.
 char32_t decode_cp932(const unsigned char* bytes, std::size_t count, int* length);
 
-// The table, written by tools/make-cp932-table (common/cp932_table.cpp).
+// The table, written by tools/make-cp932-table (encoding/cp932_table.cpp).
 // Single bytes first through last are the characters code onwards.
 struct Cp932Run {
     unsigned char first;
