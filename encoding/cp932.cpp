@@ -1,5 +1,8 @@
 #include "encoding/cp932.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The number of a trail byte among the 188 that CP932 has, or -1.
@@ -10,6 +13,12 @@ int trail_index(unsigned char trail)
     if (trail >= 0x80 && trail <= 0xFC)
         return trail - 0x80 + 63;
     return -1;
+}
+
+// The trail byte numbered index (0-187), the inverse of trail_index.
+unsigned trail_byte(int index)
+{
+    return static_cast<unsigned>(index < 63 ? 0x40 + index : 0x80 + (index - 63));
 }
 
 // The pair lead, trail as a character, or REPLACEMENT_CHARACTER.
@@ -29,7 +38,85 @@ char32_t decode_pair(unsigned char lead, unsigned char trail)
     return REPLACEMENT_CHARACTER;
 }
 
+// A character and its CP932 code: a single byte, or lead * 256 + trail.
+struct Cp932Code {
+    char16_t character;
+    unsigned short code;
+};
+
+// Characters that no code decodes to but that iconv writes all the same, as
+// the code of the character they look like.
+const Cp932Code ONE_WAY_CODES[] = {
+    {0x00A2, 0x8191},  // ¢ as ￠
+    {0x00A3, 0x8192},  // £ as ￡
+    {0x00A5, 0x005C},  // ¥ as the backslash byte, which is a yen sign on screen
+    {0x00AC, 0x81CA},  // ¬ as ￢
+    {0x2014, 0x815C},  // em dash as ―
+    {0x2016, 0x8161},  // ‖ as ∥
+    {0x203E, 0x007E},  // ‾ as the tilde byte, an overline on screen
+    {0x2212, 0x817C},  // minus sign as －
+    {0x301C, 0x8160},  // 〜 as ～
+};
+
+// No code is 0xFFFF, since 0xFF is no trail byte.
+constexpr unsigned short NO_CODE = 0xFFFF;
+
+// The code that iconv writes for each character below U+10000 (every one
+// that CP932 has is), or NO_CODE; filled once by build_encode_table. Looked
+// up directly, as the draft of a whole dictionary passes through it.
+unsigned short encode_table[0x10000];
+
+// Fills encode_table from the decode table and ONE_WAY_CODES.
+bool build_encode_table()
+{
+    std::fill(std::begin(encode_table), std::end(encode_table), NO_CODE);
+    // The codes come in byte order, and the first for a character stays: of
+    // two codes for one character, iconv writes the lower.
+    auto add = [](char16_t c, unsigned code) {
+        if (encode_table[c] == NO_CODE)
+            encode_table[c] = static_cast<unsigned short>(code);
+    };
+    for (int i = 0; i < CP932_SINGLE_RUN_COUNT; ++i) {
+        const Cp932Run& run = CP932_SINGLE_RUNS[i];
+        for (unsigned b = run.first; b <= run.last; ++b)
+            add(static_cast<char16_t>(run.code + (b - run.first)), b);
+    }
+    for (int i = 0; i < CP932_LEAD_COUNT; ++i) {
+        const Cp932Lead& entry = CP932_LEADS[i];
+        // The NEC-selected IBM extensions: each of their characters has
+        // another code too (its IBM extension one, 0xFA-0xFC, or a lower
+        // one), which iconv writes instead.
+        if (entry.lead == 0xED || entry.lead == 0xEE)
+            continue;
+        for (int index = entry.first; index <= entry.last; ++index) {
+            int at = index - entry.first;
+            char16_t c = entry.text == nullptr ? static_cast<char16_t>(entry.code + at) : entry.text[at];
+            if (c != REPLACEMENT_CHARACTER)
+                add(c, entry.lead * 256u + trail_byte(index));
+        }
+    }
+    for (const Cp932Code& one_way : ONE_WAY_CODES)
+        add(one_way.character, one_way.code);
+    return true;
+}
+
 }  // namespace
+
+int encode_cp932(char32_t c, unsigned char* out)
+{
+    // Built at the first call, once even if two threads make it together.
+    [[maybe_unused]] static const bool built = build_encode_table();
+    if (c > 0xFFFF || encode_table[c] == NO_CODE)
+        return 0;
+    unsigned code = encode_table[c];
+    if (code < 0x100) {
+        out[0] = static_cast<unsigned char>(code);
+        return 1;
+    }
+    out[0] = static_cast<unsigned char>(code >> 8);
+    out[1] = static_cast<unsigned char>(code & 0xFF);
+    return 2;
+}
 
 char32_t decode_cp932(const unsigned char* bytes, std::size_t count, int* length)
 {

@@ -1,6 +1,7 @@
 // CP932, the Shift-JIS of this tool's dictionary and messages (JIS X 0208,
 // the NEC and IBM extensions, half-width katakana), decoded into Unicode for
-// a terminal that takes UTF-8 or a Windows console.
+// a terminal that takes UTF-8 or a Windows console, and encoded from Unicode
+// for a dictionary written from UTF-8 text.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,19 @@ constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 // length, 1 or 2 bytes, goes to length. A byte that is no character is
 // REPLACEMENT_CHARACTER of length 1, so that the next byte is decoded afresh.
 char32_t decode_cp932(const unsigned char* bytes, std::size_t count, int* length);
+
+// The longest CP932 code: a lead byte and a trail byte.
+constexpr int CP932_LONGEST = 2;
+
+// Writes the CP932 code of c to out (room for CP932_LONGEST bytes) and
+// returns its length, 1 or 2; returns 0 and writes nothing when CP932 has no
+// code for c.
+// The code is the one iconv writes: of two codes for one character the
+// lower, never a NEC-selected IBM extension (lead bytes 0xED, 0xEE); a few
+// characters that no code decodes to are written as their look-alikes (U+00A5
+// as 0x5C, U+301C as 0x8160). The tag characters U+E0000-U+E007F, which
+// iconv drops, have no code here.
+int encode_cp932(char32_t c, unsigned char* out);
 
 // The table, written by tools/make-cp932-table (encoding/cp932_table.cpp).
 // Single bytes first through last are the characters code onwards.

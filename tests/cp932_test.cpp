@@ -1,5 +1,6 @@
-// The CP932 table that a terminal's text is decoded with: every single byte
-// and every pair of bytes decodes as the C library's iconv decodes it.
+// The CP932 table that a terminal's text is decoded with, and a draft's
+// encoded with: every single byte and every pair of bytes decodes, and every
+// code point encodes, as the C library's iconv converts it.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -73,6 +74,48 @@ TEST(Cp932, EveryByteAndPairDecodesAsIconvDecodesIt)
                     ADD_FAILURE() << what;
                 }
             }
+        }
+    }
+    iconv_close(cd);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The encoder writes for every code point what iconv writes for it: the same
+// bytes, or none where iconv refuses it. (iconv drops the tag characters
+// U+E0000-U+E007F, writing nothing; the encoder has no code for them.)
+TEST(Cp932, EveryCodePointEncodesAsIconvEncodesIt)
+{
+    iconv_t cd = iconv_open("CP932", "UTF-32LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "the C library's iconv has no CP932";
+    // What the encoder's buffer holds before each call: it must still hold
+    // it past the bytes the encoder says it wrote.
+    const unsigned char UNWRITTEN = 0xAA;
+    int mismatches = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8 & 0xFF), static_cast<char>(c >> 16), 0};
+        char want[16];
+        char* in_ptr = in;
+        std::size_t in_left = sizeof in;
+        char* out_ptr = want;
+        std::size_t out_left = sizeof want;
+        std::size_t want_length = 0;
+        if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) && in_left == 0)
+            want_length = sizeof want - out_left;
+        unsigned char got[CP932_LONGEST + 1] = {UNWRITTEN, UNWRITTEN, UNWRITTEN};
+        int length = encode_cp932(c, got);
+        bool same = static_cast<std::size_t>(length) == want_length && std::memcmp(got, want, want_length) == 0;
+        for (int i = length; same && i < CP932_LONGEST + 1; ++i)
+            same = got[i] == UNWRITTEN;
+        if (!same && ++mismatches <= 20) {
+            char what[120];
+            std::snprintf(what, sizeof what, "U+%04lX: %d bytes, buffer %02X %02X %02X; iconv: %zu bytes %02X %02X",
+                          static_cast<unsigned long>(c), length, got[0], got[1], got[2], want_length,
+                          want_length > 0 ? static_cast<unsigned char>(want[0]) : 0,
+                          want_length > 1 ? static_cast<unsigned char>(want[1]) : 0);
+            ADD_FAILURE() << what;
         }
     }
     iconv_close(cd);
