@@ -59,15 +59,6 @@ Grants grants_of(const fs::path& file)
     return grants;
 }
 
-// Fails for each user or group that may do more with after than with before.
-void expect_no_wider(const Grants& before, const Grants& after)
-{
-    for (const auto& [who, may] : after)
-        for (char c : may)
-            EXPECT_NE(before.at(who).find(c), std::string::npos)
-                << who << " may now " << c << " (before: \"" << before.at(who) << "\")";
-}
-
 // The access ACL of a file as the system stores it; empty: none.
 std::string acl_of(const fs::path& file)
 {
@@ -99,6 +90,21 @@ Access access_of(const fs::path& file)
     a.acl = acl_of(file);
     a.grants = grants_of(file);
     return a;
+}
+
+// Fails for each user or group that may do more with after than with before
+// but the one who ran the tool, where the new file is his and the old one was
+// not: he may do what an owner may, as with any file he puts in the folder.
+void expect_no_wider(const Access& before, const Access& after)
+{
+    const std::string new_owner = std::to_string(after.owner) + ":";
+    for (const auto& [who, may] : after.grants) {
+        if (after.owner != before.owner && who.rfind(new_owner, 0) == 0)
+            continue;
+        for (char c : may)
+            EXPECT_NE(before.grants.at(who).find(c), std::string::npos)
+                << who << " may now " << c << " (before: \"" << before.grants.at(who) << "\")";
+    }
 }
 
 // The folder, the dictionary and the old index, user 1000's.
@@ -154,6 +160,7 @@ TEST(PosixIndexAccess, NewIndexHasTheAccessOfTheOld)
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> prepare;
+        std::string fault = "";
     };
     const Case cases[] = {
         {"mode 0600 and an ACL for user 1000",
@@ -187,10 +194,17 @@ TEST(PosixIndexAccess, NewIndexHasTheAccessOfTheOld)
              chmod((dir / "kolvane.idx").c_str(), 0640);
              shell("setfacl -d -m u:1000:rw '" + dir.string() + "'");
          }},
+        // No ACL to read, none to take off: the mode is kept.
+        {"a file system without extended attributes, group 1000 may read",
+         [](const fs::path& dir) {
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 0, 1000), 0);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+         },
+         "no-xattr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Replacement r = replace_index("", {}, c.prepare);
+        Replacement r = replace_index(c.fault, {}, c.prepare);
         EXPECT_EQ(r.after.owner, r.before.owner);
         EXPECT_EQ(r.after.group, r.before.group);
         EXPECT_EQ(r.after.mode, r.before.mode & ~06000u) << std::oct << r.after.mode;
@@ -202,8 +216,9 @@ TEST(PosixIndexAccess, NewIndexHasTheAccessOfTheOld)
 TEST(PosixIndexAccess, WhereAccessCannotBeKeptItIsNarrowed)
 {
     // A file system that refuses a change of mode, owner or ACL, or a user
-    // who may not give the new index the old one's group: the index is
-    // written, and no one may do more with it than with the old one.
+    // who may not give the new index the old one's owner or group: the index
+    // is written, and no one may do more with it than with the old one (but
+    // the user who ran the tool, whose file it is).
     struct Case {
         const char* name;
         std::string fault;
@@ -268,6 +283,24 @@ TEST(PosixIndexAccess, WhereAccessCannotBeKeptItIsNarrowed)
              chmod((dir / "kolvane.idx").c_str(), 0640);
          },
          1000, 0, 0640},
+        // User 1000 may not give his index the old owner, but may give it
+        // the group, which he is in.
+        {"user 1000 in the group of user 65534's index", "", as_user_1000("--groups=0"),
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 65534, 0), 0);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+         },
+         1000, 0, 0640},
+        // The ACL would let group 1000, now the owning group, read.
+        {"user 1000 outside the group of an index with an ACL", "", as_user_1000("--clear-groups"),
+         [](const fs::path& dir) {
+             give_to_user_1000(dir);
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 1000, 0), 0);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+             shell("setfacl -m g:65534:r '" + (dir / "kolvane.idx").string() + "'");
+         },
+         1000, 1000, 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +309,7 @@ TEST(PosixIndexAccess, WhereAccessCannotBeKeptItIsNarrowed)
         EXPECT_EQ(r.after.owner, c.owner);
         EXPECT_EQ(r.after.group, c.group);
         EXPECT_EQ(r.after.mode, c.mode) << std::oct << r.after.mode;
-        expect_no_wider(r.before.grants, r.after.grants);
+        expect_no_wider(r.before, r.after);
     }
 }
 
