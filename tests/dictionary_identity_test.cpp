@@ -1,6 +1,7 @@
 // The index is of the dictionary that was read, through the real binary: a
 // dictionary that changed while it was read is not indexed, one from a FIFO
-// is, and of two runs at once the last to read puts its index last.
+// or through a link is, and of two runs at once the last to read puts its
+// index last.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,6 +38,12 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
     std::string same_size = first;
     same_size[same_size.rfind('x')] = 'y';
     const std::string other = entry(":あ;/x/");
+    // Sets the time of the dictionary's last change to a second long past
+    // and nanoseconds into it.
+    auto set_modified = [](const fs::path& dir, long nanoseconds) {
+        const timespec when[2] = {{1000000000, nanoseconds}, {1000000000, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "kolvane.dic").c_str(), when, 0), 0);
+    };
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> change;
@@ -50,6 +57,20 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
          empty_rows(21, 70) + message::DIC_READ},
         {"rewritten in place, the same size",
          [&](const fs::path& dir) { write_file(dir / "kolvane.dic", same_size); },
+         empty_rows(20, 70) + message::DIC_READ},
+        // Within the second that the change had before: the size, or the
+        // nanoseconds, tell.
+        {"rewritten in place, longer, in the same second",
+         [&](const fs::path& dir) {
+             write_file(dir / "kolvane.dic", first + entry(":へ;/x/"));
+             set_modified(dir, 0);
+         },
+         empty_rows(21, 70) + message::DIC_READ},
+        {"rewritten in place, the same size, in the same second",
+         [&](const fs::path& dir) {
+             write_file(dir / "kolvane.dic", same_size);
+             set_modified(dir, 500000000);
+         },
          empty_rows(20, 70) + message::DIC_READ},
         // The run goes on reading the file it opened, no longer kolvane.dic.
         {"another file renamed over it",
@@ -66,10 +87,7 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
         run.index = OLD_INDEX;
         run.fault = "hold-read";
         // A time long past, so that a rewrite is seen even when it keeps the size.
-        run.prepare = [](const fs::path& dir) {
-            const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
-            ASSERT_EQ(utimensat(AT_FDCWD, (dir / "kolvane.dic").c_str(), long_ago, 0), 0);
-        };
+        run.prepare = [&](const fs::path& dir) { set_modified(dir, 0); };
         bool reached = false;
         ToolResult result = run_held(run, c.change, reached);
         EXPECT_TRUE(reached);
@@ -80,19 +98,38 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
     }
 }
 
-TEST(PosixDictionaryIdentity, DictionaryFromAPipeIsIndexed)
+TEST(PosixDictionaryIdentity, DictionaryFromAPipeOrALinkIsIndexed)
 {
-    // A FIFO has no size or time to compare: what was read is indexed.
-    std::thread writer;
-    ToolRun run;
-    run.index = OLD_INDEX;
-    run.prepare = [&](const fs::path& dir) { writer = write_through_fifo(dir / "kolvane.dic", DICTIONARY); };
-    ToolResult result = run_tool(run);
-    if (writer.joinable())
-        writer.join();
-    EXPECT_BYTES(WARNINGS + confirmation(), result.output);
-    EXPECT_EQ(result.status, 71);
-    EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&, std::thread&)> prepare;
+    };
+    const Case cases[] = {
+        // A FIFO has no size or time to compare: what was read is indexed.
+        {"a FIFO",
+         [](const fs::path& dir, std::thread& writer) {
+             writer = write_through_fifo(dir / "kolvane.dic", DICTIONARY);
+         }},
+        // The file that the link leads to is the file that was read.
+        {"a symbolic link to the dictionary",
+         [](const fs::path& dir, std::thread&) {
+             write_file(dir / "real.dic", DICTIONARY);
+             fs::create_symlink("real.dic", dir / "kolvane.dic");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread writer;
+        ToolRun run;
+        run.index = OLD_INDEX;
+        run.prepare = [&](const fs::path& dir) { c.prepare(dir, writer); };
+        ToolResult result = run_tool(run);
+        if (writer.joinable())
+            writer.join();
+        EXPECT_BYTES(WARNINGS + confirmation(), result.output);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    }
 }
 
 TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
