@@ -2,15 +2,12 @@
 // the index as it was, never take the part it read for the whole.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "support/dictionary.h"
+#include "support/fifo.h"
 #include "support/tool_runner.h"
 
 namespace fs = std::filesystem;
@@ -80,20 +77,7 @@ TEST(PosixFaults, DictionaryFromAPipe)
         ToolRun run;
         run.index = OLD_INDEX;
         run.prepare = [&](const fs::path& dir) {
-            fs::path fifo = dir / "kolvane.dic";
-            ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-            writer = std::thread([fifo, &whole, &c] {
-                int fd = open(fifo.c_str(), O_WRONLY);
-                for (std::size_t done = 0; fd >= 0 && done < c.written;) {
-                    std::size_t piece = std::min<std::size_t>(c.written - done, 50000);
-                    ssize_t n = write(fd, whole.data() + done, piece);
-                    if (n <= 0)
-                        break;
-                    done += static_cast<std::size_t>(n);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-                close(fd);
-            });
+            writer = write_through_fifo(dir / "kolvane.dic", whole.substr(0, c.written));
         };
         expect_refused(run, c.output);
         if (writer.joinable())

@@ -123,6 +123,9 @@ TEST(PosixTerminal, EveryKindOfOutputIsTheSameTextInUtf8)
          nullptr, ""},
         {"an empty item", entry(":あ;/x//"), {}, format_report(0, entry(":あ;/x//"), reason::EMPTY_ITEM), 0, nullptr,
          ""},
+        // Characters of two bytes in UTF-8.
+        {"Greek, × and ° in a line", entry(":あ;/α×°//"), {},
+         format_report(0, entry(":あ;/α×°//"), reason::EMPTY_ITEM), 0, nullptr, ""},
         {"no closing slash", entry(":あ;/x"), {}, format_report(0, entry(":あ;/x"), reason::CLOSING_SLASH), 0,
          nullptr, ""},
         {"an unknown key", entry(":ア;/x/"), {},
@@ -179,6 +182,12 @@ TEST(PosixTerminal, ControlBytesOfDictionaryLinesAreShownVisibly)
          entry(":あ;/x\ty/"),
          {format_report(0, entry(":あ;/x\ty/"), reason::TAB), utf8_report(0, ":あ;/x␉y/\r\n", reason::TAB),
           format_report(0, entry(":あ;/x^Iy/"), reason::TAB)}},
+        // The ends of the C0 controls after ESC, FS (0x1C) to US (0x1F).
+        {"FS and US",
+         entry(":あ;/\x1c\x1f//"),
+         {format_report(0, entry(":あ;/\x1c\x1f//"), reason::EMPTY_ITEM),
+          utf8_report(0, ":あ;/␜␟//\r\n", reason::EMPTY_ITEM),
+          format_report(0, entry(":あ;/^\\^_//"), reason::EMPTY_ITEM)}},
         {"DEL",
          entry(":あ;/\x7f//"),
          {format_report(0, entry(":あ;/\x7f//"), reason::EMPTY_ITEM),
@@ -240,8 +249,13 @@ TEST(PosixTerminal, AnIllegalOptionIsShownInTheTerminalsOwnEncoding)
         {"a cut character", "-\xe3\x81", "-\uFFFD\uFFFD", "-\xe3\x81"},
         {"an overlong /", "-\xc0\xaf", "-\uFFFD\uFFFD", "-\xc0\xaf"},
         {"a surrogate", "-\xed\xa0\x80", "-\uFFFD\uFFFD\uFFFD", "-\xed\xa0\x80"},
+        {"the last surrogate", "-\xed\xbf\xbf", "-\uFFFD\uFFFD\uFFFD", "-\xed\xbf\xbf"},
+        {"the characters around the surrogates", "-\xed\x9f\xbf\xee\x80\x80", "-\xed\x9f\xbf\xee\x80\x80",
+         "-\xed\x9f\xbf\xee\x80\x80"},
         {"beyond U+10FFFF", "-\xf4\x90\x80\x80", "-\uFFFD\uFFFD\uFFFD\uFFFD", "-\xf4\x90\x80\x80"},
         {"a C1 control", "-\xc2\x9b" "2J", "-\uFFFD2J", "-\xc2\x9b" "2J"},
+        {"the first and the last C1 control", "-\xc2\x80\xc2\x9f", "-\uFFFD\uFFFD", "-\xc2\x80\xc2\x9f"},
+        {"characters of two bytes", "-\u00a0é\u07ff", "-\u00a0é\u07ff", "-\u00a0é\u07ff"},
         {"Shift-JIS", sjis("-あ"), "-\uFFFD\uFFFD", sjis("-あ")},
     };
     for (const Case& c : cases) {

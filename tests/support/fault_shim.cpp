@@ -17,6 +17,8 @@
 //                 system that refuses them
 //   ignore-chmod  fchmod reports success and changes nothing
 //   deny-xattr    fsetxattr and fremovexattr fail with EPERM
+//   no-xattr      lgetxattr, fgetxattr, fsetxattr and fremovexattr fail with
+//                 ENOTSUP, as on a file system without extended attributes
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -80,6 +82,16 @@ void signal_in(const char* call)
             std::strcmp(fault + length + 1, call) == 0)
             raise(s.number);
     }
+}
+
+// In no-xattr, fails the call as a file system without extended attributes
+// does.
+bool without_xattrs()
+{
+    if (!fault_is("no-xattr"))
+        return false;
+    errno = ENOTSUP;
+    return true;
 }
 
 // Tells the test that the process has reached the held call, and waits
@@ -194,10 +206,30 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group)
     return real_fchown(fd, owner, group);
 }
 
+extern "C" ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t size)
+{
+    using Lgetxattr = ssize_t (*)(const char*, const char*, void*, std::size_t);
+    static auto real_lgetxattr = real<Lgetxattr>("lgetxattr");
+    if (without_xattrs())
+        return -1;
+    return real_lgetxattr(path, name, value, size);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size)
+{
+    using Fgetxattr = ssize_t (*)(int, const char*, void*, std::size_t);
+    static auto real_fgetxattr = real<Fgetxattr>("fgetxattr");
+    if (without_xattrs())
+        return -1;
+    return real_fgetxattr(fd, name, value, size);
+}
+
 extern "C" int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags)
 {
     using Fsetxattr = int (*)(int, const char*, const void*, std::size_t, int);
     static auto real_fsetxattr = real<Fsetxattr>("fsetxattr");
+    if (without_xattrs())
+        return -1;
     if (fault_is("deny-xattr")) {
         errno = EPERM;
         return -1;
@@ -209,6 +241,8 @@ extern "C" int fremovexattr(int fd, const char* name)
 {
     using Fremovexattr = int (*)(int, const char*);
     static auto real_fremovexattr = real<Fremovexattr>("fremovexattr");
+    if (without_xattrs())
+        return -1;
     if (fault_is("deny-xattr")) {
         errno = EPERM;
         return -1;

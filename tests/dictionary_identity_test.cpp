@@ -1,0 +1,220 @@
+// The index is of the dictionary that was read, through the real binary: a
+// dictionary that changed while it was read is not indexed, one from a FIFO
+// or through a link is, and of two runs at once the last to read puts its
+// index last.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "support/dictionary.h"
+#include "support/fifo.h"
+#include "support/files.h"
+#include "support/index_runs.h"
+#include "support/tool_runner.h"
+
+namespace fs = std::filesystem;
+
+TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
+{
+    // Rows 0 to 19 of 8000 bytes: more than one block of reading. The run
+    // is held before its second read while the dictionary changes.
+    std::string first;
+    for (int row = 0; row < 20; ++row)
+        first += row_of_size(row, 8000);
+    std::string same_size = first;
+    same_size[same_size.rfind('x')] = 'y';
+    const std::string other = entry(":あ;/x/");
+    // Sets the time of the dictionary's last change to a second long past
+    // and nanoseconds into it.
+    auto set_modified = [](const fs::path& dir, long nanoseconds) {
+        const timespec when[2] = {{1000000000, nanoseconds}, {1000000000, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "kolvane.dic").c_str(), when, 0), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::string output;
+    };
+    const Case cases[] = {
+        // An editor that saves in place: the rest of the read comes from
+        // the new text.
+        {"rewritten in place, longer",
+         [&](const fs::path& dir) { write_file(dir / "kolvane.dic", first + entry(":へ;/x/")); },
+         empty_rows(21, 70) + message::DIC_READ},
+        {"rewritten in place, the same size",
+         [&](const fs::path& dir) { write_file(dir / "kolvane.dic", same_size); },
+         empty_rows(20, 70) + message::DIC_READ},
+        // Within the second that the change had before: the size, or the
+        // nanoseconds, tell.
+        {"rewritten in place, longer, in the same second",
+         [&](const fs::path& dir) {
+             write_file(dir / "kolvane.dic", first + entry(":へ;/x/"));
+             set_modified(dir, 0);
+         },
+         empty_rows(21, 70) + message::DIC_READ},
+        {"rewritten in place, the same size, in the same second",
+         [&](const fs::path& dir) {
+             write_file(dir / "kolvane.dic", same_size);
+             set_modified(dir, 500000000);
+         },
+         empty_rows(20, 70) + message::DIC_READ},
+        // The run goes on reading the file it opened, no longer kolvane.dic.
+        {"another file renamed over it",
+         [&](const fs::path& dir) {
+             write_file(dir / "new.dic", other);
+             fs::rename(dir / "new.dic", dir / "kolvane.dic");
+         },
+         empty_rows(20, 70) + message::DIC_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run;
+        run.dictionary = first;
+        run.index = OLD_INDEX;
+        run.fault = "hold-read";
+        // A time long past, so that a rewrite is seen even when it keeps the size.
+        run.prepare = [&](const fs::path& dir) { set_modified(dir, 0); };
+        bool reached = false;
+        ToolResult result = run_held(run, c.change, reached);
+        EXPECT_TRUE(reached);
+        EXPECT_BYTES(c.output, result.output);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.index, OLD_INDEX);
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    }
+}
+
+TEST(PosixDictionaryIdentity, DictionaryFromAPipeOrALinkIsIndexed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&, std::thread&)> prepare;
+    };
+    const Case cases[] = {
+        // A FIFO has no size or time to compare: what was read is indexed.
+        {"a FIFO",
+         [](const fs::path& dir, std::thread& writer) {
+             writer = write_through_fifo(dir / "kolvane.dic", DICTIONARY);
+         }},
+        // The file that the link leads to is the file that was read.
+        {"a symbolic link to the dictionary",
+         [](const fs::path& dir, std::thread&) {
+             write_file(dir / "real.dic", DICTIONARY);
+             fs::create_symlink("real.dic", dir / "kolvane.dic");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread writer;
+        ToolRun run;
+        run.index = OLD_INDEX;
+        run.prepare = [&](const fs::path& dir) { c.prepare(dir, writer); };
+        ToolResult result = run_tool(run);
+        if (writer.joinable())
+            writer.join();
+        EXPECT_BYTES(WARNINGS + confirmation(), result.output);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    }
+}
+
+TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
+{
+    // The first run is held in its last steps; meanwhile another dictionary
+    // is renamed over kolvane.dic and a second run starts. Whatever the
+    // order, the index in the end is the second dictionary's.
+    const std::string second_dictionary = entry(":あ;/x/");
+    const std::string second_index = index_for_sizes(sizes_of({{69, 9}}));
+    struct Case {
+        const char* name;
+        std::string fault;
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        // Its dictionary checked: the second run waits for it.
+        {"the first held at its rename", "hold-rename", WARNINGS + confirmation(), 71},
+        // Before its check: the second run ends first, and the first finds
+        // its dictionary changed.
+        {"the first held before its check", "hold-lock", WARNINGS + message::DIC_READ, 0},
+    };
+    const std::string tool = tool_binary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<pid_t> second{-1};
+        // The second run waits for the lock the first holds (the kernel
+        // lists it as blocked in /proc/locks), or has ended (left unreaped).
+        auto waits_or_ended = [&]() {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(second.load()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == second)
+                return true;
+            std::ifstream locks("/proc/locks");
+            for (std::string line; std::getline(locks, line);) {
+                std::istringstream words(line);
+                std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+                if (w.size() > 5 && w[1] == "->" && w[5] == std::to_string(second))
+                    return true;
+            }
+            return false;
+        };
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        run.fault = c.fault;
+        // The first run has ended; the second, let go by it, is waited for
+        // before the folder is looked at.
+        int second_status = -1;
+        std::string index_after;
+        std::vector<std::string> files_after;
+        run.inspect = [&](const fs::path& dir) {
+            if (second > 0)
+                waitpid(second, &second_status, 0);
+            index_after = read_file(dir / "kolvane.idx");
+            for (const fs::directory_entry& e : fs::directory_iterator(dir))
+                files_after.push_back(e.path().filename().string());
+            std::sort(files_after.begin(), files_after.end());
+        };
+        bool reached = false;
+        ToolResult result = run_held(
+            run,
+            [&](const fs::path& dir) {
+                write_file(dir / "new.dic", second_dictionary);
+                fs::rename(dir / "new.dic", dir / "kolvane.dic");
+                std::fflush(nullptr);
+                pid_t child = fork();
+                if (child == 0) {
+                    int null = open("/dev/null", O_WRONLY);
+                    if (chdir(dir.c_str()) != 0 || null < 0 || dup2(null, 1) < 0)
+                        _exit(120);
+                    execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+                    _exit(122);
+                }
+                second = child;
+                while (child > 0 && !waits_or_ended())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            reached);
+        ASSERT_TRUE(reached);
+        ASSERT_GT(second, 0);
+        EXPECT_BYTES(c.output, result.output);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == 71) << second_status;
+        EXPECT_BYTES(second_index, index_after);
+        EXPECT_EQ(files_after, DICTIONARY_AND_INDEX);
+    }
+}
