@@ -29,9 +29,9 @@ void report_rows(const RowStep& step)
 {
     if (step.outcome == ROW_OUT_OF_ORDER)
         fail_with_line(MSG_ORDER_BANNER, nullptr);
-    // The report gives the bytes beyond ROW_SIZE_LIMIT whatever the limit.
+    // The report gives the bytes beyond the limit that the row breaks.
     if (step.outcome == ROW_TOO_LARGE)
-        fail(MSG_ROW_OVERFLOW, row_keys[current_row], static_cast<long long>(step.size - ROW_SIZE_LIMIT));
+        fail(MSG_ROW_OVERFLOW, row_keys[current_row], static_cast<long long>(step.size - step.limit));
     for (int j = step.passed_first; j < step.passed_end; ++j)
         print_message(MSG_ROW_EMPTY, row_keys[j]);
 }
