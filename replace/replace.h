@@ -13,8 +13,10 @@
 void ignore_file_size_signal();
 
 // Which file an open file is and what it holds, as far as the system tells:
-// its device and number, size and time of last change. A file replaced under
-// its name, or written to, no longer matches.
+// its device and number, size, and times of last write and of last change
+// (which a write, a truncation or a change of times sets, and no user can
+// set back). A file replaced under its name, or written to, no longer
+// matches.
 struct FileIdentity {
     // A regular file: a FIFO or a device has nothing to compare.
     bool comparable;
@@ -23,13 +25,16 @@ struct FileIdentity {
     unsigned long long size;
     long long modified_seconds;
     long long modified_nanoseconds;
+    long long changed_seconds;
+    long long changed_nanoseconds;
 };
 
 // Whether two identities are those of one file, unchanged between them.
 inline bool same_identity(const FileIdentity& a, const FileIdentity& b)
 {
     return a.comparable == b.comparable && a.volume == b.volume && a.number == b.number && a.size == b.size &&
-           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds;
+           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds &&
+           a.changed_seconds == b.changed_seconds && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
 // The identity of an open file.

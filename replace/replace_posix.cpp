@@ -105,6 +105,8 @@ FileIdentity identity_from(const struct stat& st)
     id.size = static_cast<unsigned long long>(st.st_size);
     id.modified_seconds = static_cast<long long>(st.st_mtim.tv_sec);
     id.modified_nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    id.changed_seconds = static_cast<long long>(st.st_ctim.tv_sec);
+    id.changed_nanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
     return id;
 }
 

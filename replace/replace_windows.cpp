@@ -20,23 +20,28 @@
 namespace {
 
 // The file's identity from its handle: volume serial number, file index,
-// size and time of last write.
+// size, time of last write and time of last change.
 FileIdentity identity_of_handle(HANDLE handle)
 {
     FileIdentity id{};
     BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times;
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
         return id;
     auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
     // Hundreds of nanoseconds since 1601.
-    unsigned long long ticks = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    auto seconds = [](long long ticks) { return ticks / 10000000; };
+    auto nanoseconds = [](long long ticks) { return ticks % 10000000 * 100; };
     id.comparable = true;
     id.volume = info.dwVolumeSerialNumber;
     id.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
     id.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-    id.modified_seconds = static_cast<long long>(ticks / 10000000);
-    id.modified_nanoseconds = static_cast<long long>(ticks % 10000000 * 100);
+    id.modified_seconds = seconds(times.LastWriteTime.QuadPart);
+    id.modified_nanoseconds = nanoseconds(times.LastWriteTime.QuadPart);
+    id.changed_seconds = seconds(times.ChangeTime.QuadPart);
+    id.changed_nanoseconds = nanoseconds(times.ChangeTime.QuadPart);
     return id;
 }
 

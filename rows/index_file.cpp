@@ -25,7 +25,7 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
 
-void write_index_file(const FileIdentity& read_from)
+void write_index_file()
 {
     unsigned char records[ROW_COUNT * INDEX_RECORD_SIZE];
     for (int i = 0; i < ROW_COUNT; ++i) {
@@ -61,7 +61,7 @@ void write_index_file(const FileIdentity& read_from)
     // folder check and rename one at a time, so that the last to check, the
     // one that read the latest dictionary, renames last.
     lock_working_folder();
-    if (!still_the_same_file(read_from, DICTIONARY_FILE_NAME)) {
+    if (!still_the_same_file(dictionary_identity, DICTIONARY_FILE_NAME)) {
         unlock_working_folder();
         remove_new_file();
         fail(MSG_DIC_READ);
