@@ -45,9 +45,11 @@ FileIdentity identity_of(std::FILE* file);
 // kept open since, so that no other file can have taken its number.
 bool still_the_same_file(const FileIdentity& opened, const char* name);
 
-// Waits until no other run holds the working folder, then holds it, so that
-// runs in one folder check their dictionary and rename their index one after
-// another. Best effort: where the folder cannot be locked, goes on without.
+// Holds the working folder, so that runs in one folder check their
+// dictionary and rename their index one after another; waits for another
+// run's hold at most a few seconds (LOCK_WAIT_LIMIT_NS in the POSIX file).
+// Best effort: where the folder cannot be locked, or the wait runs out,
+// goes on without.
 void lock_working_folder();
 
 // Lets other runs in the working folder go on.

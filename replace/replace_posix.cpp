@@ -1,6 +1,7 @@
 // The replacement on POSIX systems: a new file made with O_EXCL beside the
 // old one, given its access, renamed over it; SIGINT, SIGTERM and SIGHUP
-// remove the new file first; runs in one folder take turns through flock.
+// remove the new file first; runs in one folder take turns through flock,
+// waiting for one another a few seconds at most.
 #include "replace/replace.h"
 
 #include <fcntl.h>
@@ -110,6 +111,20 @@ FileIdentity identity_from(const struct stat& st)
     return id;
 }
 
+// How long a run waits for the folder that another holds, and how often it
+// tries meanwhile. A run holds it for a moment, from its check to its
+// rename: a longer hold is a run stopped there, or another program's, and a
+// run then goes on without.
+constexpr long long LOCK_WAIT_LIMIT_NS = 3'000'000'000;
+constexpr long LOCK_TRY_INTERVAL_NS = 10'000'000;
+
+long long monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // The working folder, open and locked while a run renames its index.
 int folder_lock = -1;
 
@@ -141,9 +156,18 @@ void lock_working_folder()
     // A lock on the folder, not on the dictionary: a dictionary renamed over
     // kolvane.dic is another file, whose lock would not hold off this run.
     folder_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_lock >= 0)
-        while (flock(folder_lock, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    if (folder_lock < 0)
+        return;
+    long long give_up_at = monotonic_ns() + LOCK_WAIT_LIMIT_NS;
+    for (;;) {
+        if (flock(folder_lock, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || monotonic_ns() >= give_up_at)
+            break;
+        timespec pause{0, LOCK_TRY_INTERVAL_NS};
+        nanosleep(&pause, nullptr);
+    }
+    unlock_working_folder();
 }
 
 void unlock_working_folder()

@@ -1,10 +1,12 @@
 // The index is of the dictionary that was read, through the real binary: a
 // dictionary that changed while it was read is not indexed, one from a FIFO
 // or through a link is, and of two runs at once the last to read puts its
-// index last.
+// index last; but no run waits for the folder's lock more than a few
+// seconds, whoever holds it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -16,8 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 #include "support/dictionary.h"
@@ -156,20 +156,19 @@ TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<pid_t> second{-1};
-        // The second run waits for the lock the first holds (the kernel
-        // lists it as blocked in /proc/locks), or has ended (left unreaped).
-        auto waits_or_ended = [&]() {
+        // The second run waits for the lock the first holds (it has the
+        // folder open, which it opens only to lock it), or has ended (left
+        // unreaped).
+        auto waits_or_ended = [&](const fs::path& dir) {
             siginfo_t info{};
             if (waitid(P_PID, static_cast<id_t>(second.load()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                 info.si_pid == second)
                 return true;
-            std::ifstream locks("/proc/locks");
-            for (std::string line; std::getline(locks, line);) {
-                std::istringstream words(line);
-                std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-                if (w.size() > 5 && w[1] == "->" && w[5] == std::to_string(second))
+            std::error_code error;
+            for (const fs::directory_entry& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(second) + "/fd", error))
+                if (fs::read_symlink(fd.path(), error) == dir)
                     return true;
-            }
             return false;
         };
         ToolRun run;
@@ -205,7 +204,7 @@ TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
                     _exit(122);
                 }
                 second = child;
-                while (child > 0 && !waits_or_ended())
+                while (child > 0 && !waits_or_ended(dir))
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             },
             reached);
@@ -217,4 +216,28 @@ TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
         EXPECT_BYTES(second_index, index_after);
         EXPECT_EQ(files_after, DICTIONARY_AND_INDEX);
     }
+}
+
+TEST(PosixDictionaryIdentity, LockHeldForEverHoldsARunUpAFewSecondsAtMost)
+{
+    // Any user who may open the folder may lock it. The test holds the lock
+    // until the run has ended; `timeout` ends a run that still waits after
+    // 30 seconds, ten times the tool's bound, with status 124.
+    int holder = -1;
+    ToolRun run;
+    run.dictionary = DICTIONARY;
+    run.index = OLD_INDEX;
+    run.prefix = {"timeout", "-k", "5", "30"};
+    run.prepare = [&](const fs::path& dir) {
+        holder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    };
+    ToolResult result = run_tool(run);
+    if (holder >= 0)
+        close(holder);
+    EXPECT_BYTES(WARNINGS + confirmation(), result.output);
+    EXPECT_EQ(result.status, 71);
+    EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
 }
