@@ -55,17 +55,23 @@ void lock_working_folder();
 // Lets other runs in the working folder go on.
 void unlock_working_folder();
 
-enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE, NEW_FILE_TOO_OPEN };
+enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE };
 
 // Creates a new file for writing raw bytes, under a name that no file had:
-// the last six characters of name, "XXXXXX", are replaced in place. It takes
-// the access of the regular file named replaced, where it may, and never
-// lets anyone do more than that file did; with no such file it is made as
-// any new file. Until it is put in place or removed, SIGINT, SIGTERM and
-// SIGHUP remove it before they end the process. NEW_FILE_NOT_MADE: no file
-// could be made (a folder that cannot be written); NEW_FILE_TOO_OPEN: the
-// file would let someone do more than the replaced one, and was removed.
+// the last six characters of name, "XXXXXX", are replaced in place. Where a
+// file named replaced may stand, it is made for its owner alone until
+// give_new_file_access; with nothing under that name, as any new file.
+// Until it is put in place or removed, SIGINT, SIGTERM and SIGHUP remove it
+// before they end the process. NEW_FILE_NOT_MADE: no file could be made (a
+// folder that cannot be written).
 NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file);
+
+// Gives the new file the access of the file named replaced, as it is now:
+// called as late as it can be, just before put_new_file_in_place. A regular
+// file's owner, group, mode and ACL where it may, never more; where the
+// name cannot be looked at, the owner alone. False when the new file would
+// let someone do more than the replaced one; it is still there.
+bool give_new_file_access(const char* replaced);
 
 // Removes the file that create_new_file made.
 void remove_new_file();

@@ -1,7 +1,8 @@
 // The replacement on POSIX systems: a new file made with O_EXCL beside the
-// old one, given its access, renamed over it; SIGINT, SIGTERM and SIGHUP
-// remove the new file first; runs in one folder take turns through flock,
-// waiting for one another a few seconds at most.
+// old one, for its owner alone, given the old one's access once the run
+// holds the folder, then renamed over it; SIGINT, SIGTERM and SIGHUP remove
+// the new file first; runs in one folder take turns through flock, waiting
+// for one another a few seconds at most.
 #include "replace/replace.h"
 
 #include <fcntl.h>
@@ -37,8 +38,8 @@ sigset_t removing_signals()
 // only.
 void remove_new_file_and_end(int signal_number)
 {
-    if (new_file_named != 0)
-        unlink(new_file_name);
+    if (new_file.named != 0)
+        unlink(new_file.name);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
@@ -68,7 +69,7 @@ void remove_new_file_on_signals()
 }
 
 // Holds SIGINT, SIGTERM and SIGHUP back, so that the new file and its record
-// in new_file_named change together; restore_signals lets them in.
+// in new_file.named change together; restore_signals lets them in.
 void hold_signals(sigset_t* before)
 {
     sigset_t set = removing_signals();
@@ -128,6 +129,14 @@ long long monotonic_ns()
 // The working folder, open and locked while a run renames its index.
 int folder_lock = -1;
 
+// Closes the new file's descriptor kept for giving it its access.
+void close_kept_descriptor()
+{
+    if (new_file.descriptor >= 0)
+        close(new_file.descriptor);
+    new_file.descriptor = -1;
+}
+
 }  // namespace
 
 void ignore_file_size_signal()
@@ -184,33 +193,39 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
     remove_new_file_on_signals();
     sigset_t before;
     hold_signals(&before);
-    // With no file to replace, the mode any new file gets, given here and
-    // never changed, so that a file system that refuses chmod keeps it.
-    int fd = make_new_file(name, old.exists ? narrow_mode(old) : 0666, name_seed(), open_if_new);
+    // The mode is given here: with no file to replace, the one any new file
+    // gets, never changed, so that a file system that refuses chmod keeps it.
+    int fd = make_new_file(name, creation_mode(old), name_seed(), open_if_new);
+    new_file.descriptor = fd;
     restore_signals(&before);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;
-    if (old.exists && !give_access(fd, old)) {
-        close(fd);
-        remove_new_file();
-        return NEW_FILE_TOO_OPEN;
-    }
-    *file = fdopen(fd, "wb");
+    // The stream writes through a descriptor of its own: the one kept gives
+    // the file its access once the stream is closed.
+    int writing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    *file = writing < 0 ? nullptr : fdopen(writing, "wb");
     if (*file == nullptr) {
-        close(fd);
+        if (writing >= 0)
+            close(writing);
         remove_new_file();
         return NEW_FILE_NOT_MADE;
     }
     return NEW_FILE_MADE;
 }
 
+bool give_new_file_access(const char* replaced)
+{
+    return new_file.descriptor >= 0 && give_access(new_file.descriptor, access_of(replaced));
+}
+
 void remove_new_file()
 {
+    close_kept_descriptor();
     sigset_t before;
     hold_signals(&before);
-    if (new_file_named != 0)
-        unlink(new_file_name);
-    new_file_named = 0;
+    if (new_file.named != 0)
+        unlink(new_file.name);
+    new_file.named = 0;
     restore_signals(&before);
 }
 
@@ -220,12 +235,13 @@ ReplaceResult put_new_file_in_place(const char* to)
     // name no longer ours, and removes nothing.
     sigset_t before;
     hold_signals(&before);
-    bool renamed = std::rename(new_file_name, to) == 0;
+    bool renamed = std::rename(new_file.name, to) == 0;
     int error = errno;
     if (renamed)
-        new_file_named = 0;
+        new_file.named = 0;
     restore_signals(&before);
-    if (renamed)
-        return REPLACED;
-    return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    if (!renamed)
+        return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    close_kept_descriptor();
+    return REPLACED;
 }

@@ -117,6 +117,7 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
     // it, until ReplaceFileW gives it the ACL and attributes of the file it
     // replaces.
     *file = nullptr;
+    new_file.descriptor = -1;
     int fd = make_new_file(name, 0, name_seed(), open_if_new);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;
@@ -129,16 +130,22 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
     return NEW_FILE_MADE;
 }
 
+bool give_new_file_access(const char*)
+{
+    // ReplaceFileW gives it, in the same step as the replacement.
+    return true;
+}
+
 void remove_new_file()
 {
-    if (new_file_named != 0)
-        _unlink(new_file_name);
-    new_file_named = 0;
+    if (new_file.named != 0)
+        _unlink(new_file.name);
+    new_file.named = 0;
 }
 
 ReplaceResult put_new_file_in_place(const char* to)
 {
-    if (!full_path(new_file_name, full_from) || !full_path(to, full_to))
+    if (!full_path(new_file.name, full_from) || !full_path(to, full_to))
         return REPLACE_FAILED;
     DWORD attributes = GetFileAttributesW(full_to);
     bool placed;
@@ -154,7 +161,7 @@ ReplaceResult put_new_file_in_place(const char* to)
         placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
     }
     if (placed) {
-        new_file_named = 0;
+        new_file.named = 0;
         return REPLACED;
     }
     attributes = GetFileAttributesW(full_to);

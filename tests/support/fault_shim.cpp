@@ -19,6 +19,7 @@
 //   deny-xattr    fsetxattr and fremovexattr fail with EPERM
 //   no-xattr      lgetxattr, fgetxattr, fsetxattr and fremovexattr fail with
 //                 ENOTSUP, as on a file system without extended attributes
+//   unseen-index  lstat of kolvane.idx fails with EIO, as on a failing disk
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -171,6 +172,17 @@ extern "C" int rename(const char* from, const char* to)
         return -1;
     }
     return real_rename(from, to);
+}
+
+extern "C" int lstat(const char* path, struct stat* st)
+{
+    using Lstat = int (*)(const char*, struct stat*);
+    static auto real_lstat = real<Lstat>("lstat");
+    if (fault_is("unseen-index") && std::strcmp(path, "kolvane.idx") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real_lstat(path, st);
 }
 
 extern "C" int flock(int fd, int operation)
