@@ -61,9 +61,10 @@ enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE };
 // the last six characters of name, "XXXXXX", are replaced in place. Where a
 // file named replaced may stand, it is made for its owner alone until
 // give_new_file_access; with nothing under that name, as any new file.
-// Until it is put in place or removed, SIGINT, SIGTERM and SIGHUP remove it
-// before they end the process. NEW_FILE_NOT_MADE: no file could be made (a
-// folder that cannot be written).
+// Until it is put in place or removed, every signal that would end the
+// process without a word (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...)
+// removes it before it ends the process. NEW_FILE_NOT_MADE: no file could be
+// made (a folder that cannot be written).
 NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file);
 
 // Gives the new file the access of the file named replaced, as it is now:

@@ -1,8 +1,8 @@
 // The replacement on POSIX systems: a new file made with O_EXCL beside the
 // old one, for its owner alone, given the old one's access once the run
-// holds the folder, then renamed over it; SIGINT, SIGTERM and SIGHUP remove
-// the new file first; runs in one folder take turns through flock, waiting
-// for one another a few seconds at most.
+// holds the folder, then renamed over it; every signal that would end the
+// process removes the new file first; runs in one folder take turns through
+// flock, waiting for one another a few seconds at most.
 #include "replace/replace.h"
 
 #include <fcntl.h>
@@ -21,14 +21,28 @@
 
 namespace {
 
-// Signals after which the new file is removed before the process ends.
-constexpr int REMOVING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process, and which a process
+// may catch: each removes the new file first, then ends the process by that
+// signal. The real-time signals are added to these. SIGXFSZ is not among
+// them: the run ignores it from the start, so that a write beyond a file
+// size limit fails instead. A crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT) removes the file too, and still dumps core where it would.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(__linux__)
+    // Linux's own, which end a process by default there.
+    SIGSTKFLT, SIGIO, SIGPWR,
+#endif
+};
 
-sigset_t removing_signals()
+sigset_t ending_signals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : REMOVING_SIGNALS)
+    for (int s : ENDING_SIGNALS)
+        sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
         sigaddset(&set, s);
     return set;
 }
@@ -49,8 +63,8 @@ void remove_new_file_and_end(int signal_number)
     raise(signal_number);
 }
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the new file first. A signal that
-// the run was started ignoring (nohup, a background job) stays ignored.
+// Makes every ending signal remove the new file first. A signal that the
+// run was started ignoring (nohup, a background job) stays ignored.
 void remove_new_file_on_signals()
 {
     static bool installed = false;
@@ -59,8 +73,10 @@ void remove_new_file_on_signals()
     installed = true;
     struct sigaction handler {};
     handler.sa_handler = remove_new_file_and_end;
-    handler.sa_mask = removing_signals();
-    for (int s : REMOVING_SIGNALS) {
+    handler.sa_mask = ending_signals();
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&handler.sa_mask, s) != 1)
+            continue;
         struct sigaction current {};
         if (sigaction(s, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
             current.sa_handler == SIG_DFL)
@@ -68,11 +84,11 @@ void remove_new_file_on_signals()
     }
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back, so that the new file and its record
-// in new_file.named change together; restore_signals lets them in.
+// Holds the ending signals back, so that the new file and its record in
+// new_file change together; restore_signals lets them in.
 void hold_signals(sigset_t* before)
 {
-    sigset_t set = removing_signals();
+    sigset_t set = ending_signals();
     sigprocmask(SIG_BLOCK, &set, before);
 }
 

@@ -176,7 +176,12 @@ TEST(PosixIndexFile, RunKilledWhileReplacingLeavesTheOldIndex)
 TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
 {
     // A signal while the new file is written removes it and ends the run by
-    // that signal; one during the rename lets the rename finish first.
+    // that signal; one during the rename lets the rename finish first. So
+    // does every signal whose default action ends a process: on a key (INT,
+    // QUIT), a hang-up or a request (HUP, TERM), a reader gone (PIPE), timers
+    // and limits (ALRM, VTALRM, PROF, XCPU), a program's own (USR1, USR2, the
+    // real-time ones), Linux's (IO, PWR, STKFLT) and those of a crash (SYS,
+    // TRAP, ABRT, SEGV, BUS, FPE, ILL).
     struct Case {
         const char* fault;
         int signal;
@@ -186,6 +191,17 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
         {"int-write", SIGINT, OLD_INDEX},           {"term-write", SIGTERM, OLD_INDEX},
         {"hup-write", SIGHUP, OLD_INDEX},           {"int-rename", SIGINT, expected_index()},
         {"term-rename", SIGTERM, expected_index()}, {"hup-rename", SIGHUP, expected_index()},
+        {"quit-write", SIGQUIT, OLD_INDEX},         {"pipe-write", SIGPIPE, OLD_INDEX},
+        {"alrm-write", SIGALRM, OLD_INDEX},         {"vtalrm-write", SIGVTALRM, OLD_INDEX},
+        {"prof-write", SIGPROF, OLD_INDEX},         {"xcpu-write", SIGXCPU, OLD_INDEX},
+        {"usr1-write", SIGUSR1, OLD_INDEX},         {"usr2-write", SIGUSR2, OLD_INDEX},
+        {"rtmin-write", SIGRTMIN, OLD_INDEX},       {"rtmax-write", SIGRTMAX, OLD_INDEX},
+        {"io-write", SIGIO, OLD_INDEX},             {"pwr-write", SIGPWR, OLD_INDEX},
+        {"stkflt-write", SIGSTKFLT, OLD_INDEX},     {"sys-write", SIGSYS, OLD_INDEX},
+        {"trap-write", SIGTRAP, OLD_INDEX},         {"abrt-write", SIGABRT, OLD_INDEX},
+        {"segv-write", SIGSEGV, OLD_INDEX},         {"bus-write", SIGBUS, OLD_INDEX},
+        {"fpe-write", SIGFPE, OLD_INDEX},           {"ill-write", SIGILL, OLD_INDEX},
+        {"quit-rename", SIGQUIT, expected_index()}, {"segv-rename", SIGSEGV, expected_index()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -193,6 +209,8 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
         run.dictionary = DICTIONARY;
         run.index = OLD_INDEX;
         run.fault = c.fault;
+        // No core file may be left by a signal that dumps core.
+        run.prefix = {"sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\""};
         run.expected_signal = c.signal;
         ToolResult result = run_tool(run);
         EXPECT_EQ(result.status, 1000 + c.signal);
@@ -204,13 +222,13 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
 TEST(PosixIndexFile, SignalsIgnoredWhenTheRunStartsStayIgnored)
 {
     // As under nohup, or in the background of a script: the run goes on.
-    for (const char* fault : {"int-write", "term-write", "hup-write"}) {
+    for (const char* fault : {"int-write", "term-write", "hup-write", "quit-write", "pipe-write", "usr1-write"}) {
         SCOPED_TRACE(fault);
         ToolRun run;
         run.dictionary = DICTIONARY;
         run.index = OLD_INDEX;
         run.fault = fault;
-        run.prefix = {"sh", "-c", "trap '' INT TERM HUP; exec \"$0\" \"$@\""};
+        run.prefix = {"sh", "-c", "trap '' INT TERM HUP QUIT PIPE USR1; exec \"$0\" \"$@\""};
         ToolResult result = run_tool(run);
         EXPECT_EQ(result.status, 71);
         EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));

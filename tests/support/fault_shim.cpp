@@ -7,8 +7,9 @@
 //                 and then the error (a read that fails after some bytes)
 //   write, close, rename   that call on the new index fails with EIO
 //   SIGNAL-write, SIGNAL-rename   the process gets the signal in that call,
-//                 SIGNAL one of kill, int, term, hup, stop; then the call
-//                 goes on (after stop, once the process is continued)
+//                 SIGNAL its name in lower case without SIG (kill, int,
+//                 quit, segv, rtmin, ...: see signal_in); then the call goes
+//                 on (after stop, once the process is continued)
 //   hold-read, hold-lock, hold-rename   the second fread of the dictionary,
 //                 the flock, or the rename waits: it creates the file
 //                 HELD_MARK in the working directory and goes on once the
@@ -73,7 +74,13 @@ void signal_in(const char* call)
     static const struct {
         const char* name;
         int number;
-    } signals[] = {{"kill", SIGKILL}, {"int", SIGINT}, {"term", SIGTERM}, {"hup", SIGHUP}, {"stop", SIGSTOP}};
+    } signals[] = {
+        {"kill", SIGKILL}, {"int", SIGINT},   {"term", SIGTERM},     {"hup", SIGHUP},   {"stop", SIGSTOP},
+        {"quit", SIGQUIT}, {"pipe", SIGPIPE}, {"alrm", SIGALRM},     {"usr1", SIGUSR1}, {"usr2", SIGUSR2},
+        {"xcpu", SIGXCPU}, {"prof", SIGPROF}, {"vtalrm", SIGVTALRM}, {"sys", SIGSYS},   {"trap", SIGTRAP},
+        {"abrt", SIGABRT}, {"segv", SIGSEGV}, {"bus", SIGBUS},       {"fpe", SIGFPE},   {"ill", SIGILL},
+        {"io", SIGIO},     {"pwr", SIGPWR},   {"stkflt", SIGSTKFLT}, {"rtmin", 0},      {"rtmax", 0},
+    };
     const char* fault = std::getenv("VENOSKAL_FAULT");
     if (fault == nullptr)
         return;
@@ -81,7 +88,7 @@ void signal_in(const char* call)
         std::size_t length = std::strlen(s.name);
         if (std::strncmp(fault, s.name, length) == 0 && fault[length] == '-' &&
             std::strcmp(fault + length + 1, call) == 0)
-            raise(s.number);
+            raise(s.number != 0 ? s.number : std::strcmp(s.name, "rtmin") == 0 ? SIGRTMIN : SIGRTMAX);
     }
 }
 
