@@ -70,10 +70,12 @@ int run(int argc, char* argv[])
         fail(MSG_DIC_OPEN);
     dictionary_identity = identity_of(dictionary);
     scan_dictionary(dictionary);
-    // Kept open until the index is in place: no other file can then take its
-    // number, and a file under its name with that number is this one.
-    write_index_file();
-    stop_reading();
+    // Kept open until it has been checked, just before the index is put in
+    // place: no other file can take its number meanwhile, and a file under
+    // its name with that number is this one. Closed then, so that a link to
+    // it named kolvane.idx can be replaced where an open file holds its
+    // links (under Wine).
+    write_index_file(stop_reading);
     if (listing_enabled)
         print_row_listing();
 

@@ -25,7 +25,7 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
 
-void write_index_file()
+void write_index_file(void (*close_dictionary)())
 {
     unsigned char records[ROW_COUNT * INDEX_RECORD_SIZE];
     for (int i = 0; i < ROW_COUNT; ++i) {
@@ -64,6 +64,7 @@ void write_index_file()
         remove_new_file();
         fail(MSG_DIC_READ);
     }
+    close_dictionary();
     if (!give_new_file_access(INDEX_FILE_NAME)) {
         unlock_working_folder();
         remove_new_file();

@@ -11,8 +11,9 @@ constexpr int INDEX_RECORD_SIZE = 6;
 // run, the old index left as it was, when the new one cannot be created or
 // put under its name (the open message), cannot be written whole or given no
 // more access than the old one (the write message), or when the dictionary
-// changed (the dictionary's read message).
-void write_index_file();
+// changed (the dictionary's read message). Calls close_dictionary once the
+// dictionary has been found unchanged.
+void write_index_file(void (*close_dictionary)());
 
 // Prints every row's key, start and full size, then an empty line.
 void print_row_listing();

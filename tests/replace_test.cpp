@@ -1,7 +1,10 @@
 // kolvane.idx is replaced whole or not at all, through the real binary: a
 // run that fails, or is killed or interrupted, leaves the old index as it
-// was; a link named kolvane.idx is replaced, never written through; a reader
-// sees the old index or the new one, never a part.
+// was; a link named kolvane.idx is replaced, never written through nor
+// followed, on Windows too (which moves the new index over a link rather
+// than ask ReplaceFileW, which would replace, and under Wine remove, the
+// file it leads to); a reader sees the old index or the new one, never a
+// part.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,11 +26,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a successful run leaves beside the dictionary: the new index under
-// the name, whatever stood there, and the dictionary as it was.
+// the name, whatever stood there, and the dictionary as it was; and the
+// file "other", where prepare wrote OTHER_TEXT there, as it was.
 struct Standing {
     const char* name;
     std::function<void(const fs::path&)> prepare;
+    bool other = false;
 };
+
+const std::string OTHER_TEXT = "another file";
 
 void expect_replaced(const Standing& c)
 {
@@ -35,14 +42,23 @@ void expect_replaced(const Standing& c)
     ToolRun run;
     run.dictionary = DICTIONARY;
     run.prepare = c.prepare;
-    std::string dictionary_after;
-    run.inspect = [&](const fs::path& dir) { dictionary_after = read_file(dir / "kolvane.dic"); };
+    std::string dictionary_after, other_after;
+    run.inspect = [&](const fs::path& dir) {
+        dictionary_after = read_file(dir / "kolvane.dic");
+        if (c.other)
+            other_after = read_file(dir / "other");
+    };
     ToolResult result = run_tool(run);
     EXPECT_BYTES(WARNINGS + confirmation(), result.output);
     EXPECT_EQ(result.status, 71);
     EXPECT_BYTES(expected_index(), result.index.value_or("(not a regular file)"));
     EXPECT_BYTES(DICTIONARY, dictionary_after);
-    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    if (c.other) {
+        EXPECT_BYTES(OTHER_TEXT, other_after);
+        EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.dic", "kolvane.idx", "other"}));
+    } else {
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    }
 }
 
 // The names in dir that a new index has while it is written.
@@ -63,6 +79,18 @@ TEST(IndexFile, ReplacedWholeWhateverStoodUnderItsName)
         {"no index", [](const fs::path&) {}},
         {"a longer old index",
          [](const fs::path& dir) { std::ofstream(dir / "kolvane.idx") << std::string(5000, 'x'); }},
+        {"a symbolic link to the dictionary",
+         [](const fs::path& dir) { fs::create_symlink("kolvane.dic", dir / "kolvane.idx"); }},
+        {"a hard link to the dictionary",
+         [](const fs::path& dir) { fs::create_hard_link(dir / "kolvane.dic", dir / "kolvane.idx"); }},
+        {"a symbolic link to another file",
+         [](const fs::path& dir) {
+             write_file(dir / "other", OTHER_TEXT);
+             fs::create_symlink("other", dir / "kolvane.idx");
+         },
+         true},
+        {"a dangling symbolic link",
+         [](const fs::path& dir) { fs::create_symlink("elsewhere", dir / "kolvane.idx"); }},
     };
     for (const Standing& c : cases)
         expect_replaced(c);
@@ -71,12 +99,6 @@ TEST(IndexFile, ReplacedWholeWhateverStoodUnderItsName)
 TEST(PosixIndexFile, LinkUnderItsNameIsReplacedNotWrittenThrough)
 {
     const Standing cases[] = {
-        {"a symbolic link to the dictionary",
-         [](const fs::path& dir) { fs::create_symlink("kolvane.dic", dir / "kolvane.idx"); }},
-        {"a hard link to the dictionary",
-         [](const fs::path& dir) { fs::create_hard_link(dir / "kolvane.dic", dir / "kolvane.idx"); }},
-        {"a dangling symbolic link",
-         [](const fs::path& dir) { fs::create_symlink("elsewhere", dir / "kolvane.idx"); }},
         {"a symbolic link to a full device",
          [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "kolvane.idx"); }},
         {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "kolvane.idx").c_str(), 0644), 0); }},
@@ -129,6 +151,24 @@ TEST(PosixIndexFile, FailureLeavesTheOldIndexAsItWas)
         ToolResult result = expect_refused(run, WARNINGS + c.message);
         EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
     }
+}
+
+TEST(IndexFile, ReadOnlyOldIndexIsReplacedOnPosixAndKeptOnWindows)
+{
+    // Mode 0444, which Windows (Wine) shows as the read-only attribute:
+    // Windows keeps such a file from being replaced, and nothing is left
+    // behind.
+    ToolRun run;
+    run.dictionary = DICTIONARY;
+    run.index = OLD_INDEX;
+    run.prepare = [](const fs::path& dir) { ASSERT_EQ(chmod((dir / "kolvane.idx").c_str(), 0444), 0); };
+    ToolResult result = tool_is_windows() ? expect_refused(run, WARNINGS + message::IDX_WRITE) : run_tool(run);
+    if (!tool_is_windows()) {
+        EXPECT_BYTES(WARNINGS + confirmation(), result.output);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    }
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
 }
 
 TEST(IndexFile, DirectoryInItsPlaceIsLeftAlone)
