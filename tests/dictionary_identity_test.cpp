@@ -1,5 +1,6 @@
 // The index is of the dictionary that was read, through the real binary: a
-// dictionary that changed while it was read is not indexed, one from a FIFO
+// dictionary that changed while it was read is not indexed, nor reported as
+// a bad line that may not be there, however it was changed; one from a FIFO
 // or through a link is, and of two runs at once the last to read puts its
 // index last; but no run waits for the folder's lock more than a few
 // seconds, whoever holds it.
@@ -28,13 +29,43 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Rows 0 to 19 of 8000 bytes, row i from byte 8000 * i: more than the first
+// block of reading (128 KiB), which ends in row 16. A run on it with the
+// fault hold-read is held before it reads on from there.
+std::string twenty_rows()
+{
+    std::string rows;
+    for (int row = 0; row < 20; ++row)
+        rows += row_of_size(row, 8000);
+    return rows;
+}
+
+// Runs the tool on twenty_rows, held before its second read while change
+// rewrites or cuts the dictionary, and expects output, status 0 and the
+// old index left alone.
+void expect_change_seen(const std::function<void(const fs::path&)>& change, const std::string& output)
+{
+    ToolRun run;
+    run.dictionary = twenty_rows();
+    run.index = OLD_INDEX;
+    run.fault = "hold-read";
+    bool reached = false;
+    ToolResult result = run_held(run, change, reached);
+    EXPECT_TRUE(reached);
+    EXPECT_BYTES(output, result.output);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.index, OLD_INDEX);
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+}
+
+}  // namespace
+
 TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
 {
-    // Rows 0 to 19 of 8000 bytes: more than one block of reading. The run
-    // is held before its second read while the dictionary changes.
-    std::string first;
-    for (int row = 0; row < 20; ++row)
-        first += row_of_size(row, 8000);
+    // The run is held before its second read while the dictionary changes.
+    const std::string first = twenty_rows();
     std::string same_size = first;
     same_size[same_size.rfind('x')] = 'y';
     const std::string other = entry(":あ;/x/");
@@ -130,6 +161,51 @@ TEST(PosixDictionaryIdentity, DictionaryFromAPipeOrALinkIsIndexed)
         EXPECT_EQ(result.status, 71);
         EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
     }
+}
+
+TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNeverReportedAsABadLine)
+{
+    // What the rest of the read finds would be reported as the line or row
+    // at fault; the report would be of a dictionary that is not there.
+    const std::string first = twenty_rows();
+    struct Case {
+        const char* name;
+        std::string rewritten;
+    };
+    const Case cases[] = {
+        // The last line read has no CR LF: the format report.
+        {"cut in the middle of a line of row 17", first.substr(0, first.find("\r\n", 140000) + 7)},
+        // A line of row 2 after row 18: the order report.
+        {"a line of an earlier row written in", first.substr(0, 152000) + entry(":ろ;/x/")},
+        // Row 17 closes at 9000 bytes: the size report.
+        {"a row grown past 8191 bytes", first.substr(0, 136000) + row_of_size(17, 9000) + row_of_size(18, 8000)},
+        // A tab in a line: the format report with its reason.
+        {"a tab written into a line", first.substr(0, 152000) + entry(":べ;/x\ty/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_change_seen([&](const fs::path& dir) { write_file(dir / "kolvane.dic", c.rewritten); },
+                           message::DIC_READ);
+    }
+}
+
+TEST(PosixDictionaryIdentity, RewriteThatKeepsTheSizeAndSetsTheTimeBackIsSeen)
+{
+    // As `touch -r` would: the size, the inode and the modification time are
+    // the old ones; only the time of the last change, which no one can set
+    // back, tells. The rest is read and the rows warned of before it is seen.
+    std::string same_size = twenty_rows();
+    same_size[same_size.rfind('x')] = 'y';
+    expect_change_seen(
+        [&](const fs::path& dir) {
+            const fs::path dictionary = dir / "kolvane.dic";
+            struct stat before {};
+            ASSERT_EQ(stat(dictionary.c_str(), &before), 0);
+            write_file(dictionary, same_size);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, dictionary.c_str(), times, 0), 0);
+        },
+        empty_rows(20, 70) + message::DIC_READ);
 }
 
 TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
