@@ -29,9 +29,11 @@ void report_rows(const RowStep& step)
 {
     if (step.outcome == ROW_OUT_OF_ORDER)
         fail_with_line(MSG_ORDER_BANNER, nullptr);
-    // The report gives the bytes beyond ROW_SIZE_LIMIT whatever the limit.
-    if (step.outcome == ROW_TOO_LARGE)
-        fail(MSG_ROW_OVERFLOW, row_keys[current_row], static_cast<long long>(step.size - ROW_SIZE_LIMIT));
+    // The report gives the bytes beyond the limit that the row breaks.
+    if (step.outcome == ROW_TOO_LARGE) {
+        fail_if_dictionary_changed();
+        fail(MSG_ROW_OVERFLOW, row_keys[current_row], static_cast<long long>(step.size - step.limit));
+    }
     for (int j = step.passed_first; j < step.passed_end; ++j)
         print_message(MSG_ROW_EMPTY, row_keys[j]);
 }
@@ -66,12 +68,14 @@ int run(int argc, char* argv[])
     std::FILE* dictionary = std::fopen(DICTIONARY_FILE_NAME, "rb");
     if (dictionary == nullptr)
         fail(MSG_DIC_OPEN);
-    FileIdentity read_from = identity_of(dictionary);
+    dictionary_identity = identity_of(dictionary);
     scan_dictionary(dictionary);
-    // Kept open until the index is in place: no other file can then take its
-    // number, and a file under its name with that number is this one.
-    write_index_file(read_from);
-    stop_reading();
+    // Kept open until it has been checked, just before the index is put in
+    // place: no other file can take its number meanwhile, and a file under
+    // its name with that number is this one. Closed then, so that a link to
+    // it named kolvane.idx can be replaced where an open file holds its
+    // links (under Wine).
+    write_index_file(stop_reading);
     if (listing_enabled)
         print_row_listing();
 

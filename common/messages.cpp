@@ -11,6 +11,7 @@
 
 #include "common/scan_state.h"
 #include "output/output.h"
+#include "replace/replace.h"
 
 // Options.
 // Illegal Option: %s\n
@@ -90,8 +91,15 @@ void fail(const char* format, ...)
     end_run();
 }
 
+void fail_if_dictionary_changed()
+{
+    if (!still_the_same_file(dictionary_identity, DICTIONARY_FILE_NAME))
+        fail(MSG_DIC_READ);
+}
+
 void fail_with_line(const char* banner, const char* reason, const char* arg)
 {
+    fail_if_dictionary_changed();
     print_message("%s", banner);
     print_with_text(MSG_LINE, DICTIONARY_TEXT, line_buffer, static_cast<long long>(line_number));
     if (reason != nullptr)

@@ -51,9 +51,16 @@ struct RunEnded {
 // Prints a message and ends the run with exit status 0.
 [[noreturn]] void fail(const char* format, ...);
 
+// Ends the run with the dictionary's read message when kolvane.dic is no
+// longer the file that was opened, unchanged: what was read of it may then
+// be a line that is not there, and is not reported. Called before any
+// report on the dictionary's lines or rows.
+void fail_if_dictionary_changed();
+
 // Prints the banner, then "[Line:n]" with the line buffer, then (unless
 // reason is null) the reason formatted with arg, and ends the run with exit
-// status 0. Serves the format error report and the order report.
+// status 0; if the dictionary changed, its read message instead. Serves the
+// format error report and the order report.
 [[noreturn]] void fail_with_line(const char* banner, const char* reason, const char* arg = nullptr);
 
 // The three-line format error report for a malformed line.

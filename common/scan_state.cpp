@@ -12,6 +12,7 @@ int current_row = 0;
 std::int64_t row_start[ROW_COUNT];
 std::int64_t row_size[ROW_COUNT];
 bool listing_enabled = false;
+FileIdentity dictionary_identity{};
 
 void start_run_state()
 {
@@ -30,4 +31,5 @@ void start_run_state()
         row_size[i] = 0;
     }
     listing_enabled = false;
+    dictionary_identity = FileIdentity{};
 }

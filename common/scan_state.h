@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "replace/replace.h"
+
 // Longest entry line, CR LF included, is one byte less: the buffer always keeps
 // room for the zero byte that ends the stored line.
 constexpr int LINE_BUFFER_SIZE = 1024;
@@ -38,6 +40,10 @@ extern std::int64_t row_start[ROW_COUNT];
 extern std::int64_t row_size[ROW_COUNT];
 // Set by -m: print the row listing after the index is written.
 extern bool listing_enabled;
+// kolvane.dic as it was when opened, which it must still be when anything
+// is said about its lines, and when its index is put in place; nothing to
+// compare until it is opened.
+extern FileIdentity dictionary_identity;
 
 // Allocates the line buffer (once per process) and sets the scan state, the
 // row tables and the listing flag to their start values.

@@ -123,7 +123,7 @@ ReferenceOutcome reference_run(const std::uint8_t* data, std::size_t size)
 
     std::int64_t last = offset - start[current];
     if (last > RECORD_SIZE_MAX) {
-        print(out, MSG_ROW_OVERFLOW, row_keys[current], static_cast<long long>(last - ROW_SIZE_LIMIT));
+        print(out, MSG_ROW_OVERFLOW, row_keys[current], static_cast<long long>(last - RECORD_SIZE_MAX));
         return r;
     }
     for (int j = current + 1; j < ROW_COUNT; ++j) {

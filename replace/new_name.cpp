@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-char new_file_name[NEW_FILE_NAME_SIZE];
-volatile std::sig_atomic_t new_file_named = 0;
+NewFile new_file = {{}, 0, -1};
 
 namespace {
 
@@ -31,7 +30,7 @@ std::uint64_t next_mixed(std::uint64_t& state)
 int make_new_file(char* name, unsigned mode, std::uint64_t seed, OpenIfNew open_if_new)
 {
     std::size_t length = std::strlen(name);
-    if (length < 6 || length >= sizeof new_file_name)
+    if (length < 6 || length >= sizeof new_file.name)
         return -1;
     char* letters = name + length - 6;
     std::uint64_t state = seed;
@@ -43,8 +42,8 @@ int make_new_file(char* name, unsigned mode, std::uint64_t seed, OpenIfNew open_
         }
         int fd = open_if_new(name, mode);
         if (fd >= 0) {
-            std::memcpy(new_file_name, name, length + 1);
-            new_file_named = 1;
+            std::memcpy(new_file.name, name, length + 1);
+            new_file.named = 1;
             return fd;
         }
         if (errno != EEXIST)

@@ -13,8 +13,10 @@
 void ignore_file_size_signal();
 
 // Which file an open file is and what it holds, as far as the system tells:
-// its device and number, size and time of last change. A file replaced under
-// its name, or written to, no longer matches.
+// its device and number, size, and times of last write and of last change
+// (which a write, a truncation or a change of times sets, and no user can
+// set back). A file replaced under its name, or written to, no longer
+// matches.
 struct FileIdentity {
     // A regular file: a FIFO or a device has nothing to compare.
     bool comparable;
@@ -23,13 +25,16 @@ struct FileIdentity {
     unsigned long long size;
     long long modified_seconds;
     long long modified_nanoseconds;
+    long long changed_seconds;
+    long long changed_nanoseconds;
 };
 
 // Whether two identities are those of one file, unchanged between them.
 inline bool same_identity(const FileIdentity& a, const FileIdentity& b)
 {
     return a.comparable == b.comparable && a.volume == b.volume && a.number == b.number && a.size == b.size &&
-           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds;
+           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds &&
+           a.changed_seconds == b.changed_seconds && a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
 // The identity of an open file.
@@ -40,25 +45,34 @@ FileIdentity identity_of(std::FILE* file);
 // kept open since, so that no other file can have taken its number.
 bool still_the_same_file(const FileIdentity& opened, const char* name);
 
-// Waits until no other run holds the working folder, then holds it, so that
-// runs in one folder check their dictionary and rename their index one after
-// another. Best effort: where the folder cannot be locked, goes on without.
+// Holds the working folder, so that runs in one folder check their
+// dictionary and rename their index one after another; waits for another
+// run's hold at most a few seconds (LOCK_WAIT_LIMIT_NS in the POSIX file).
+// Best effort: where the folder cannot be locked, or the wait runs out,
+// goes on without.
 void lock_working_folder();
 
 // Lets other runs in the working folder go on.
 void unlock_working_folder();
 
-enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE, NEW_FILE_TOO_OPEN };
+enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE };
 
 // Creates a new file for writing raw bytes, under a name that no file had:
-// the last six characters of name, "XXXXXX", are replaced in place. It takes
-// the access of the regular file named replaced, where it may, and never
-// lets anyone do more than that file did; with no such file it is made as
-// any new file. Until it is put in place or removed, SIGINT, SIGTERM and
-// SIGHUP remove it before they end the process. NEW_FILE_NOT_MADE: no file
-// could be made (a folder that cannot be written); NEW_FILE_TOO_OPEN: the
-// file would let someone do more than the replaced one, and was removed.
+// the last six characters of name, "XXXXXX", are replaced in place. Where a
+// file named replaced may stand, it is made for its owner alone until
+// give_new_file_access; with nothing under that name, as any new file.
+// Until it is put in place or removed, every signal that would end the
+// process without a word (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...)
+// removes it before it ends the process. NEW_FILE_NOT_MADE: no file could be
+// made (a folder that cannot be written).
 NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file);
+
+// Gives the new file the access of the file named replaced, as it is now:
+// called as late as it can be, just before put_new_file_in_place. A regular
+// file's owner, group, mode and ACL where it may, never more; where the
+// name cannot be looked at, the owner alone. False when the new file would
+// let someone do more than the replaced one; it is still there.
+bool give_new_file_access(const char* replaced);
 
 // Removes the file that create_new_file made.
 void remove_new_file();

@@ -1,6 +1,8 @@
 // The replacement on POSIX systems: a new file made with O_EXCL beside the
-// old one, given its access, renamed over it; SIGINT, SIGTERM and SIGHUP
-// remove the new file first; runs in one folder take turns through flock.
+// old one, for its owner alone, given the old one's access once the run
+// holds the folder, then renamed over it; every signal that would end the
+// process removes the new file first; runs in one folder take turns through
+// flock, waiting for one another a few seconds at most.
 #include "replace/replace.h"
 
 #include <fcntl.h>
@@ -19,14 +21,28 @@
 
 namespace {
 
-// Signals after which the new file is removed before the process ends.
-constexpr int REMOVING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process, and which a process
+// may catch: each removes the new file first, then ends the process by that
+// signal. The real-time signals are added to these. SIGXFSZ is not among
+// them: the run ignores it from the start, so that a write beyond a file
+// size limit fails instead. A crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT) removes the file too, and still dumps core where it would.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(__linux__)
+    // Linux's own, which end a process by default there.
+    SIGSTKFLT, SIGIO, SIGPWR,
+#endif
+};
 
-sigset_t removing_signals()
+sigset_t ending_signals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : REMOVING_SIGNALS)
+    for (int s : ENDING_SIGNALS)
+        sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
         sigaddset(&set, s);
     return set;
 }
@@ -36,8 +52,8 @@ sigset_t removing_signals()
 // only.
 void remove_new_file_and_end(int signal_number)
 {
-    if (new_file_named != 0)
-        unlink(new_file_name);
+    if (new_file.named != 0)
+        unlink(new_file.name);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
@@ -47,8 +63,8 @@ void remove_new_file_and_end(int signal_number)
     raise(signal_number);
 }
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the new file first. A signal that
-// the run was started ignoring (nohup, a background job) stays ignored.
+// Makes every ending signal remove the new file first. A signal that the
+// run was started ignoring (nohup, a background job) stays ignored.
 void remove_new_file_on_signals()
 {
     static bool installed = false;
@@ -57,8 +73,10 @@ void remove_new_file_on_signals()
     installed = true;
     struct sigaction handler {};
     handler.sa_handler = remove_new_file_and_end;
-    handler.sa_mask = removing_signals();
-    for (int s : REMOVING_SIGNALS) {
+    handler.sa_mask = ending_signals();
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&handler.sa_mask, s) != 1)
+            continue;
         struct sigaction current {};
         if (sigaction(s, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
             current.sa_handler == SIG_DFL)
@@ -66,11 +84,11 @@ void remove_new_file_on_signals()
     }
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back, so that the new file and its record
-// in new_file_named change together; restore_signals lets them in.
+// Holds the ending signals back, so that the new file and its record in
+// new_file change together; restore_signals lets them in.
 void hold_signals(sigset_t* before)
 {
-    sigset_t set = removing_signals();
+    sigset_t set = ending_signals();
     sigprocmask(SIG_BLOCK, &set, before);
 }
 
@@ -105,11 +123,35 @@ FileIdentity identity_from(const struct stat& st)
     id.size = static_cast<unsigned long long>(st.st_size);
     id.modified_seconds = static_cast<long long>(st.st_mtim.tv_sec);
     id.modified_nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    id.changed_seconds = static_cast<long long>(st.st_ctim.tv_sec);
+    id.changed_nanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
     return id;
+}
+
+// How long a run waits for the folder that another holds, and how often it
+// tries meanwhile. A run holds it for a moment, from its check to its
+// rename: a longer hold is a run stopped there, or another program's, and a
+// run then goes on without.
+constexpr long long LOCK_WAIT_LIMIT_NS = 3'000'000'000;
+constexpr long LOCK_TRY_INTERVAL_NS = 10'000'000;
+
+long long monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // The working folder, open and locked while a run renames its index.
 int folder_lock = -1;
+
+// Closes the new file's descriptor kept for giving it its access.
+void close_kept_descriptor()
+{
+    if (new_file.descriptor >= 0)
+        close(new_file.descriptor);
+    new_file.descriptor = -1;
+}
 
 }  // namespace
 
@@ -139,9 +181,18 @@ void lock_working_folder()
     // A lock on the folder, not on the dictionary: a dictionary renamed over
     // kolvane.dic is another file, whose lock would not hold off this run.
     folder_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_lock >= 0)
-        while (flock(folder_lock, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    if (folder_lock < 0)
+        return;
+    long long give_up_at = monotonic_ns() + LOCK_WAIT_LIMIT_NS;
+    for (;;) {
+        if (flock(folder_lock, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || monotonic_ns() >= give_up_at)
+            break;
+        timespec pause{0, LOCK_TRY_INTERVAL_NS};
+        nanosleep(&pause, nullptr);
+    }
+    unlock_working_folder();
 }
 
 void unlock_working_folder()
@@ -158,33 +209,39 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
     remove_new_file_on_signals();
     sigset_t before;
     hold_signals(&before);
-    // With no file to replace, the mode any new file gets, given here and
-    // never changed, so that a file system that refuses chmod keeps it.
-    int fd = make_new_file(name, old.exists ? narrow_mode(old) : 0666, name_seed(), open_if_new);
+    // The mode is given here: with no file to replace, the one any new file
+    // gets, never changed, so that a file system that refuses chmod keeps it.
+    int fd = make_new_file(name, creation_mode(old), name_seed(), open_if_new);
+    new_file.descriptor = fd;
     restore_signals(&before);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;
-    if (old.exists && !give_access(fd, old)) {
-        close(fd);
-        remove_new_file();
-        return NEW_FILE_TOO_OPEN;
-    }
-    *file = fdopen(fd, "wb");
+    // The stream writes through a descriptor of its own: the one kept gives
+    // the file its access once the stream is closed.
+    int writing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    *file = writing < 0 ? nullptr : fdopen(writing, "wb");
     if (*file == nullptr) {
-        close(fd);
+        if (writing >= 0)
+            close(writing);
         remove_new_file();
         return NEW_FILE_NOT_MADE;
     }
     return NEW_FILE_MADE;
 }
 
+bool give_new_file_access(const char* replaced)
+{
+    return new_file.descriptor >= 0 && give_access(new_file.descriptor, access_of(replaced));
+}
+
 void remove_new_file()
 {
+    close_kept_descriptor();
     sigset_t before;
     hold_signals(&before);
-    if (new_file_named != 0)
-        unlink(new_file_name);
-    new_file_named = 0;
+    if (new_file.named != 0)
+        unlink(new_file.name);
+    new_file.named = 0;
     restore_signals(&before);
 }
 
@@ -194,12 +251,13 @@ ReplaceResult put_new_file_in_place(const char* to)
     // name no longer ours, and removes nothing.
     sigset_t before;
     hold_signals(&before);
-    bool renamed = std::rename(new_file_name, to) == 0;
+    bool renamed = std::rename(new_file.name, to) == 0;
     int error = errno;
     if (renamed)
-        new_file_named = 0;
+        new_file.named = 0;
     restore_signals(&before);
-    if (renamed)
-        return REPLACED;
-    return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    if (!renamed)
+        return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    close_kept_descriptor();
+    return REPLACED;
 }

@@ -1,7 +1,7 @@
 // The replacement on Windows: a new file beside the old one, put in its place
 // with ReplaceFileW, which keeps the old file's ACL and attributes, or moved
-// there when there is no old file. Windows files have no permission bits,
-// and there is no lock between runs.
+// there when there is no old file to keep, or only a link. Windows files
+// have no permission bits, and there is no lock between runs.
 #include "replace/replace.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -20,23 +21,28 @@
 namespace {
 
 // The file's identity from its handle: volume serial number, file index,
-// size and time of last write.
+// size, time of last write and time of last change.
 FileIdentity identity_of_handle(HANDLE handle)
 {
     FileIdentity id{};
     BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times;
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
         return id;
     auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
     // Hundreds of nanoseconds since 1601.
-    unsigned long long ticks = joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    auto seconds = [](long long ticks) { return ticks / 10000000; };
+    auto nanoseconds = [](long long ticks) { return ticks % 10000000 * 100; };
     id.comparable = true;
     id.volume = info.dwVolumeSerialNumber;
     id.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
     id.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-    id.modified_seconds = static_cast<long long>(ticks / 10000000);
-    id.modified_nanoseconds = static_cast<long long>(ticks % 10000000 * 100);
+    id.modified_seconds = seconds(times.LastWriteTime.QuadPart);
+    id.modified_nanoseconds = nanoseconds(times.LastWriteTime.QuadPart);
+    id.changed_seconds = seconds(times.ChangeTime.QuadPart);
+    id.changed_nanoseconds = nanoseconds(times.ChangeTime.QuadPart);
     return id;
 }
 
@@ -58,6 +64,8 @@ int open_if_new(const char* name, unsigned)
 constexpr DWORD LONGEST_PATH = 32768;
 wchar_t full_from[LONGEST_PATH];
 wchar_t full_to[LONGEST_PATH];
+wchar_t final_folder[LONGEST_PATH];
+wchar_t final_to[LONGEST_PATH];
 
 // The full path of one of the tool's own names (ASCII, in the working
 // folder): ReplaceFileW, under Wine at least, refuses a bare name.
@@ -71,6 +79,60 @@ bool full_path(const char* name, wchar_t* path)
         wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
     DWORD got = GetFullPathNameW(wide, LONGEST_PATH, path, nullptr);
     return got > 0 && got < LONGEST_PATH;
+}
+
+// The path of the file or folder that path opens, links followed, in
+// final; false if it cannot be told.
+bool final_path(const wchar_t* path, wchar_t* final)
+{
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD got = GetFinalPathNameByHandleW(file, final, LONGEST_PATH, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    return got > 0 && got < LONGEST_PATH;
+}
+
+// Whether the name (path, a name in the working folder) is a link to a file
+// elsewhere: a symbolic link, which Windows marks as a reparse point, or,
+// under Wine, a POSIX link, which only the final path of what it opens
+// shows. ReplaceFileW would replace the file that a link leads to, and
+// under Wine remove it.
+bool is_link(const wchar_t* path, const char* name, DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return true;
+    if (!final_path(L".", final_folder) || !final_path(path, final_to))
+        return false;
+    std::size_t length = std::wcslen(final_folder);
+    if (length + 1 + std::strlen(name) >= LONGEST_PATH)
+        return false;
+    final_folder[length++] = L'\\';
+    for (std::size_t i = 0; i <= std::strlen(name); ++i)
+        final_folder[length + i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    return CompareStringOrdinal(final_folder, -1, final_to, -1, TRUE) != CSTR_EQUAL;
+}
+
+// Whether the file at path could be removed from under its name now, as
+// ReplaceFileW must: not read-only, and not held open by a program that
+// forbids it. ReplaceFileW, under Wine at least, leaves a file rf*.tmp
+// behind when it finds this out itself.
+bool may_be_replaced(const wchar_t* path, DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return false;
+    HANDLE file = CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+BOOL move_into_place()
+{
+    return MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace
@@ -112,6 +174,7 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
     // it, until ReplaceFileW gives it the ACL and attributes of the file it
     // replaces.
     *file = nullptr;
+    new_file.descriptor = -1;
     int fd = make_new_file(name, 0, name_seed(), open_if_new);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;
@@ -124,32 +187,43 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
     return NEW_FILE_MADE;
 }
 
+bool give_new_file_access(const char*)
+{
+    // ReplaceFileW gives it, in the same step as the replacement.
+    return true;
+}
+
 void remove_new_file()
 {
-    if (new_file_named != 0)
-        _unlink(new_file_name);
-    new_file_named = 0;
+    if (new_file.named != 0)
+        _unlink(new_file.name);
+    new_file.named = 0;
 }
 
 ReplaceResult put_new_file_in_place(const char* to)
 {
-    if (!full_path(new_file_name, full_from) || !full_path(to, full_to))
+    if (!full_path(new_file.name, full_from) || !full_path(to, full_to))
         return REPLACE_FAILED;
     DWORD attributes = GetFileAttributesW(full_to);
     bool placed;
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        is_link(full_to, to, attributes)) {
+        // Nothing to keep: no file, or a link, which is replaced, as the
+        // POSIX build replaces it; or a directory, which the move refuses.
+        placed = move_into_place();
+    } else if (!may_be_replaced(full_to, attributes)) {
+        placed = false;
+    } else {
         // Replaces the file in one step and keeps its ACL and attributes.
         placed = ReplaceFileW(full_to, full_from, nullptr, 0, nullptr, nullptr) != 0;
+        DWORD error = GetLastError();
         // The old file is gone already, the new one still under its own
-        // name: it is moved in.
-        if (!placed && GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
-    } else {
-        // Nothing to keep, or a directory, which the move refuses.
-        placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
+        // name, or the old one went away meanwhile: it is moved in.
+        if (!placed && (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_FILE_NOT_FOUND))
+            placed = move_into_place();
     }
     if (placed) {
-        new_file_named = 0;
+        new_file.named = 0;
         return REPLACED;
     }
     attributes = GetFileAttributesW(full_to);

@@ -25,7 +25,7 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
 
-void write_index_file(const FileIdentity& read_from)
+void write_index_file(void (*close_dictionary)())
 {
     unsigned char records[ROW_COUNT * INDEX_RECORD_SIZE];
     for (int i = 0; i < ROW_COUNT; ++i) {
@@ -43,11 +43,8 @@ void write_index_file(const FileIdentity& read_from)
     char new_name[sizeof NEW_INDEX_NAME];
     std::memcpy(new_name, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
     std::FILE* index = nullptr;
-    NewFileResult made = create_new_file(new_name, INDEX_FILE_NAME, &index);
-    if (made == NEW_FILE_NOT_MADE)
+    if (create_new_file(new_name, INDEX_FILE_NAME, &index) != NEW_FILE_MADE)
         fail(MSG_IDX_OPEN);
-    if (made == NEW_FILE_TOO_OPEN)
-        fail(MSG_IDX_WRITE);
     bool written = std::fwrite(records, 1, sizeof records, index) == sizeof records;
     written = std::fflush(index) == 0 && written;
     written = std::fclose(index) == 0 && written;
@@ -59,12 +56,19 @@ void write_index_file(const FileIdentity& read_from)
     // The index must be that of kolvane.dic as it is now: a dictionary
     // rewritten or replaced while it was read gives none. Runs in the same
     // folder check and rename one at a time, so that the last to check, the
-    // one that read the latest dictionary, renames last.
+    // one that read the latest dictionary, renames last. The new index takes
+    // the access of the old one as it is then, after any wait.
     lock_working_folder();
-    if (!still_the_same_file(read_from, DICTIONARY_FILE_NAME)) {
+    if (!still_the_same_file(dictionary_identity, DICTIONARY_FILE_NAME)) {
         unlock_working_folder();
         remove_new_file();
         fail(MSG_DIC_READ);
+    }
+    close_dictionary();
+    if (!give_new_file_access(INDEX_FILE_NAME)) {
+        unlock_working_folder();
+        remove_new_file();
+        fail(MSG_IDX_WRITE);
     }
     ReplaceResult placed = put_new_file_in_place(INDEX_FILE_NAME);
     unlock_working_folder();

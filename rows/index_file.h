@@ -1,20 +1,19 @@
 // kolvane.idx: one record per row of where its lines lie in kolvane.dic.
 #pragma once
 
-#include "replace/replace.h"
-
 // Each record: the row's start, signed 32-bit, then the low 16 bits of its
 // size, both little-endian; ROW_COUNT records and nothing else.
 constexpr int INDEX_RECORD_SIZE = 6;
 
 // Computes row_size and puts a new kolvane.idx in place of any old one, whole
 // or not at all, only while kolvane.dic is still the dictionary that
-// read_from describes as it was when opened, unchanged. Ends the run, the
-// old index left as it was, when the new one cannot be created or put under
-// its name (the open message), cannot be written whole or given no more
-// access than the old one (the write message), or when the dictionary
-// changed (the dictionary's read message).
-void write_index_file(const FileIdentity& read_from);
+// dictionary_identity describes as it was when opened, unchanged. Ends the
+// run, the old index left as it was, when the new one cannot be created or
+// put under its name (the open message), cannot be written whole or given no
+// more access than the old one (the write message), or when the dictionary
+// changed (the dictionary's read message). Calls close_dictionary once the
+// dictionary has been found unchanged.
+void write_index_file(void (*close_dictionary)());
 
 // Prints every row's key, start and full size, then an empty line.
 void print_row_listing();

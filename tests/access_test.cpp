@@ -1,7 +1,8 @@
 // The new index lets no one do what the old one did not, through the real
-// binary: it keeps the old index's owner, group, mode and ACL where it may,
-// is narrowed where it may not, and is made as any new file where there was
-// none.
+// binary: it keeps the old index's owner, group, mode and ACL, as they are
+// once the run holds the folder, where it may; is narrowed where it may not,
+// to the owner alone where the old index's access cannot be known; and is
+// made as any new file where there was none.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -194,13 +195,6 @@ TEST(PosixIndexAccess, NewIndexHasTheAccessOfTheOld)
              chmod((dir / "kolvane.idx").c_str(), 0640);
              shell("setfacl -d -m u:1000:rw '" + dir.string() + "'");
          }},
-        // No ACL to read, none to take off: the mode is kept.
-        {"a file system without extended attributes, group 1000 may read",
-         [](const fs::path& dir) {
-             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 0, 1000), 0);
-             chmod((dir / "kolvane.idx").c_str(), 0640);
-         },
-         "no-xattr"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +286,29 @@ TEST(PosixIndexAccess, WhereAccessCannotBeKeptItIsNarrowed)
              chmod((dir / "kolvane.idx").c_str(), 0640);
          },
          1000, 0, 0640},
+        // A failed look at the old index is no "no old index", which would
+        // give the new one a new file's 0644.
+        {"lstat fails, an index with an ACL for user 1000", "unseen-index", {},
+         [](const fs::path& dir) {
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+             shell("setfacl -m u:1000:rw '" + (dir / "kolvane.idx").string() + "'");
+         },
+         0, 0, 0600},
+        // A file system that says it has no ACLs may hide them, and its group
+        // bits may be their mask, more than the group had: the owner alone
+        // may use the index.
+        {"no extended attributes, an index with an ACL for user 1000", "no-xattr", {},
+         [](const fs::path& dir) {
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+             shell("setfacl -m u:1000:rw '" + (dir / "kolvane.idx").string() + "'");
+         },
+         0, 0, 0600},
+        {"no extended attributes, group 1000 may read", "no-xattr", {},
+         [](const fs::path& dir) {
+             ASSERT_EQ(chown((dir / "kolvane.idx").c_str(), 0, 1000), 0);
+             chmod((dir / "kolvane.idx").c_str(), 0640);
+         },
+         0, 1000, 0600},
         // The ACL would let group 1000, now the owning group, read.
         {"user 1000 outside the group of an index with an ACL", "", as_user_1000("--clear-groups"),
          [](const fs::path& dir) {
@@ -310,6 +327,51 @@ TEST(PosixIndexAccess, WhereAccessCannotBeKeptItIsNarrowed)
         EXPECT_EQ(r.after.group, c.group);
         EXPECT_EQ(r.after.mode, c.mode) << std::oct << r.after.mode;
         expect_no_wider(r.before, r.after);
+    }
+}
+
+TEST(PosixIndexAccess, AccessIsReadOnceTheRunHoldsTheFolder)
+{
+    // The owner narrows the old index, mode 0640 with an ACL for user 1000,
+    // while the run waits for the folder: the new index has the narrower
+    // access.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> narrow;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"mode 0600 given", [](const fs::path& dir) { chmod((dir / "kolvane.idx").c_str(), 0600); }, 0600},
+        {"user 1000 taken out of the ACL",
+         [](const fs::path& dir) { shell("setfacl -x u:1000 '" + (dir / "kolvane.idx").string() + "'"); }, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        run.fault = "hold-lock";
+        run.prepare = [](const fs::path& dir) {
+            make_enterable(dir);
+            chmod((dir / "kolvane.idx").c_str(), 0640);
+            shell("setfacl -m u:1000:rw '" + (dir / "kolvane.idx").string() + "'");
+        };
+        Access narrowed, after;
+        run.inspect = [&](const fs::path& dir) { after = access_of(dir / "kolvane.idx"); };
+        bool reached = false;
+        ToolResult result = run_held(
+            run,
+            [&](const fs::path& dir) {
+                c.narrow(dir);
+                narrowed = access_of(dir / "kolvane.idx");
+            },
+            reached);
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+        EXPECT_EQ(after.mode, c.mode) << std::oct << after.mode;
+        EXPECT_BYTES(narrowed.acl, after.acl);
+        EXPECT_EQ(after.grants, narrowed.grants);
     }
 }
 

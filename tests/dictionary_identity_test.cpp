@@ -1,10 +1,13 @@
 // The index is of the dictionary that was read, through the real binary: a
-// dictionary that changed while it was read is not indexed, one from a FIFO
+// dictionary that changed while it was read is not indexed, nor reported as
+// a bad line that may not be there, however it was changed; one from a FIFO
 // or through a link is, and of two runs at once the last to read puts its
-// index last.
+// index last; but no run waits for the folder's lock more than a few
+// seconds, whoever holds it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -16,8 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 #include "support/dictionary.h"
@@ -28,13 +29,43 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Rows 0 to 19 of 8000 bytes, row i from byte 8000 * i: more than the first
+// block of reading (128 KiB), which ends in row 16. A run on it with the
+// fault hold-read is held before it reads on from there.
+std::string twenty_rows()
+{
+    std::string rows;
+    for (int row = 0; row < 20; ++row)
+        rows += row_of_size(row, 8000);
+    return rows;
+}
+
+// Runs the tool on twenty_rows, held before its second read while change
+// rewrites or cuts the dictionary, and expects output, status 0 and the
+// old index left alone.
+void expect_change_seen(const std::function<void(const fs::path&)>& change, const std::string& output)
+{
+    ToolRun run;
+    run.dictionary = twenty_rows();
+    run.index = OLD_INDEX;
+    run.fault = "hold-read";
+    bool reached = false;
+    ToolResult result = run_held(run, change, reached);
+    EXPECT_TRUE(reached);
+    EXPECT_BYTES(output, result.output);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.index, OLD_INDEX);
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+}
+
+}  // namespace
+
 TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
 {
-    // Rows 0 to 19 of 8000 bytes: more than one block of reading. The run
-    // is held before its second read while the dictionary changes.
-    std::string first;
-    for (int row = 0; row < 20; ++row)
-        first += row_of_size(row, 8000);
+    // The run is held before its second read while the dictionary changes.
+    const std::string first = twenty_rows();
     std::string same_size = first;
     same_size[same_size.rfind('x')] = 'y';
     const std::string other = entry(":あ;/x/");
@@ -132,6 +163,51 @@ TEST(PosixDictionaryIdentity, DictionaryFromAPipeOrALinkIsIndexed)
     }
 }
 
+TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNeverReportedAsABadLine)
+{
+    // What the rest of the read finds would be reported as the line or row
+    // at fault; the report would be of a dictionary that is not there.
+    const std::string first = twenty_rows();
+    struct Case {
+        const char* name;
+        std::string rewritten;
+    };
+    const Case cases[] = {
+        // The last line read has no CR LF: the format report.
+        {"cut in the middle of a line of row 17", first.substr(0, first.find("\r\n", 140000) + 7)},
+        // A line of row 2 after row 18: the order report.
+        {"a line of an earlier row written in", first.substr(0, 152000) + entry(":ろ;/x/")},
+        // Row 17 closes at 9000 bytes: the size report.
+        {"a row grown past 8191 bytes", first.substr(0, 136000) + row_of_size(17, 9000) + row_of_size(18, 8000)},
+        // A tab in a line: the format report with its reason.
+        {"a tab written into a line", first.substr(0, 152000) + entry(":べ;/x\ty/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_change_seen([&](const fs::path& dir) { write_file(dir / "kolvane.dic", c.rewritten); },
+                           message::DIC_READ);
+    }
+}
+
+TEST(PosixDictionaryIdentity, RewriteThatKeepsTheSizeAndSetsTheTimeBackIsSeen)
+{
+    // As `touch -r` would: the size, the inode and the modification time are
+    // the old ones; only the time of the last change, which no one can set
+    // back, tells. The rest is read and the rows warned of before it is seen.
+    std::string same_size = twenty_rows();
+    same_size[same_size.rfind('x')] = 'y';
+    expect_change_seen(
+        [&](const fs::path& dir) {
+            const fs::path dictionary = dir / "kolvane.dic";
+            struct stat before {};
+            ASSERT_EQ(stat(dictionary.c_str(), &before), 0);
+            write_file(dictionary, same_size);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, dictionary.c_str(), times, 0), 0);
+        },
+        empty_rows(20, 70) + message::DIC_READ);
+}
+
 TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
 {
     // The first run is held in its last steps; meanwhile another dictionary
@@ -156,20 +232,19 @@ TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<pid_t> second{-1};
-        // The second run waits for the lock the first holds (the kernel
-        // lists it as blocked in /proc/locks), or has ended (left unreaped).
-        auto waits_or_ended = [&]() {
+        // The second run waits for the lock the first holds (it has the
+        // folder open, which it opens only to lock it), or has ended (left
+        // unreaped).
+        auto waits_or_ended = [&](const fs::path& dir) {
             siginfo_t info{};
             if (waitid(P_PID, static_cast<id_t>(second.load()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                 info.si_pid == second)
                 return true;
-            std::ifstream locks("/proc/locks");
-            for (std::string line; std::getline(locks, line);) {
-                std::istringstream words(line);
-                std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-                if (w.size() > 5 && w[1] == "->" && w[5] == std::to_string(second))
+            std::error_code error;
+            for (const fs::directory_entry& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(second) + "/fd", error))
+                if (fs::read_symlink(fd.path(), error) == dir)
                     return true;
-            }
             return false;
         };
         ToolRun run;
@@ -205,7 +280,7 @@ TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
                     _exit(122);
                 }
                 second = child;
-                while (child > 0 && !waits_or_ended())
+                while (child > 0 && !waits_or_ended(dir))
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             },
             reached);
@@ -217,4 +292,28 @@ TEST(PosixDictionaryIdentity, OfTwoRunsAtOnceTheLastToReadPutsItsIndexLast)
         EXPECT_BYTES(second_index, index_after);
         EXPECT_EQ(files_after, DICTIONARY_AND_INDEX);
     }
+}
+
+TEST(PosixDictionaryIdentity, LockHeldForEverHoldsARunUpAFewSecondsAtMost)
+{
+    // Any user who may open the folder may lock it. The test holds the lock
+    // until the run has ended; `timeout` ends a run that still waits after
+    // 30 seconds, ten times the tool's bound, with status 124.
+    int holder = -1;
+    ToolRun run;
+    run.dictionary = DICTIONARY;
+    run.index = OLD_INDEX;
+    run.prefix = {"timeout", "-k", "5", "30"};
+    run.prepare = [&](const fs::path& dir) {
+        holder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    };
+    ToolResult result = run_tool(run);
+    if (holder >= 0)
+        close(holder);
+    EXPECT_BYTES(WARNINGS + confirmation(), result.output);
+    EXPECT_EQ(result.status, 71);
+    EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
 }

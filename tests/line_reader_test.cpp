@@ -100,7 +100,7 @@ TEST(LineReader, LinesAcrossReadBoundaries)
             std::int64_t total = boundary + shift;
             SCOPED_TRACE("dictionary of " + std::to_string(total) + " bytes");
             const std::string lines = row_of_size(0, total);
-            const std::string output = total <= 65535 ? success_after(0) : size_report(0, total);
+            const std::string output = total <= 65535 ? success_after(0) : last_row_size_report(0, total);
             expect_framing({"lines", lines, output, total <= 65535 ? 71 : 0, total});
 
             // The same with a 0x1A byte right after them and more after that.
@@ -122,7 +122,7 @@ TEST(LineReader, LinesAcrossReadBoundaries)
     while (aligned.size() < 128 * 1024 + 640)
         aligned += line_64;
     const auto total = static_cast<std::int64_t>(aligned.size());
-    expect_framing({"lines that end at the end of a block", aligned, size_report(0, total), 0, 0});
+    expect_framing({"lines that end at the end of a block", aligned, last_row_size_report(0, total), 0, 0});
 }
 
 TEST(LineReader, LoneCrLfAndZeroItemsCountLikeAnyLine)

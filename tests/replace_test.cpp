@@ -1,7 +1,10 @@
 // kolvane.idx is replaced whole or not at all, through the real binary: a
 // run that fails, or is killed or interrupted, leaves the old index as it
-// was; a link named kolvane.idx is replaced, never written through; a reader
-// sees the old index or the new one, never a part.
+// was; a link named kolvane.idx is replaced, never written through nor
+// followed, on Windows too (which moves the new index over a link rather
+// than ask ReplaceFileW, which would replace, and under Wine remove, the
+// file it leads to); a reader sees the old index or the new one, never a
+// part.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -23,11 +26,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a successful run leaves beside the dictionary: the new index under
-// the name, whatever stood there, and the dictionary as it was.
+// the name, whatever stood there, and the dictionary as it was; and the
+// file "other", where prepare wrote OTHER_TEXT there, as it was.
 struct Standing {
     const char* name;
     std::function<void(const fs::path&)> prepare;
+    bool other = false;
 };
+
+const std::string OTHER_TEXT = "another file";
 
 void expect_replaced(const Standing& c)
 {
@@ -35,14 +42,23 @@ void expect_replaced(const Standing& c)
     ToolRun run;
     run.dictionary = DICTIONARY;
     run.prepare = c.prepare;
-    std::string dictionary_after;
-    run.inspect = [&](const fs::path& dir) { dictionary_after = read_file(dir / "kolvane.dic"); };
+    std::string dictionary_after, other_after;
+    run.inspect = [&](const fs::path& dir) {
+        dictionary_after = read_file(dir / "kolvane.dic");
+        if (c.other)
+            other_after = read_file(dir / "other");
+    };
     ToolResult result = run_tool(run);
     EXPECT_BYTES(WARNINGS + confirmation(), result.output);
     EXPECT_EQ(result.status, 71);
     EXPECT_BYTES(expected_index(), result.index.value_or("(not a regular file)"));
     EXPECT_BYTES(DICTIONARY, dictionary_after);
-    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    if (c.other) {
+        EXPECT_BYTES(OTHER_TEXT, other_after);
+        EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.dic", "kolvane.idx", "other"}));
+    } else {
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    }
 }
 
 // The names in dir that a new index has while it is written.
@@ -63,6 +79,18 @@ TEST(IndexFile, ReplacedWholeWhateverStoodUnderItsName)
         {"no index", [](const fs::path&) {}},
         {"a longer old index",
          [](const fs::path& dir) { std::ofstream(dir / "kolvane.idx") << std::string(5000, 'x'); }},
+        {"a symbolic link to the dictionary",
+         [](const fs::path& dir) { fs::create_symlink("kolvane.dic", dir / "kolvane.idx"); }},
+        {"a hard link to the dictionary",
+         [](const fs::path& dir) { fs::create_hard_link(dir / "kolvane.dic", dir / "kolvane.idx"); }},
+        {"a symbolic link to another file",
+         [](const fs::path& dir) {
+             write_file(dir / "other", OTHER_TEXT);
+             fs::create_symlink("other", dir / "kolvane.idx");
+         },
+         true},
+        {"a dangling symbolic link",
+         [](const fs::path& dir) { fs::create_symlink("elsewhere", dir / "kolvane.idx"); }},
     };
     for (const Standing& c : cases)
         expect_replaced(c);
@@ -71,12 +99,6 @@ TEST(IndexFile, ReplacedWholeWhateverStoodUnderItsName)
 TEST(PosixIndexFile, LinkUnderItsNameIsReplacedNotWrittenThrough)
 {
     const Standing cases[] = {
-        {"a symbolic link to the dictionary",
-         [](const fs::path& dir) { fs::create_symlink("kolvane.dic", dir / "kolvane.idx"); }},
-        {"a hard link to the dictionary",
-         [](const fs::path& dir) { fs::create_hard_link(dir / "kolvane.dic", dir / "kolvane.idx"); }},
-        {"a dangling symbolic link",
-         [](const fs::path& dir) { fs::create_symlink("elsewhere", dir / "kolvane.idx"); }},
         {"a symbolic link to a full device",
          [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "kolvane.idx"); }},
         {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "kolvane.idx").c_str(), 0644), 0); }},
@@ -131,6 +153,24 @@ TEST(PosixIndexFile, FailureLeavesTheOldIndexAsItWas)
     }
 }
 
+TEST(IndexFile, ReadOnlyOldIndexIsReplacedOnPosixAndKeptOnWindows)
+{
+    // Mode 0444, which Windows (Wine) shows as the read-only attribute:
+    // Windows keeps such a file from being replaced, and nothing is left
+    // behind.
+    ToolRun run;
+    run.dictionary = DICTIONARY;
+    run.index = OLD_INDEX;
+    run.prepare = [](const fs::path& dir) { ASSERT_EQ(chmod((dir / "kolvane.idx").c_str(), 0444), 0); };
+    ToolResult result = tool_is_windows() ? expect_refused(run, WARNINGS + message::IDX_WRITE) : run_tool(run);
+    if (!tool_is_windows()) {
+        EXPECT_BYTES(WARNINGS + confirmation(), result.output);
+        EXPECT_EQ(result.status, 71);
+        EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
+    }
+    EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+}
+
 TEST(IndexFile, DirectoryInItsPlaceIsLeftAlone)
 {
     ToolRun run;
@@ -176,7 +216,12 @@ TEST(PosixIndexFile, RunKilledWhileReplacingLeavesTheOldIndex)
 TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
 {
     // A signal while the new file is written removes it and ends the run by
-    // that signal; one during the rename lets the rename finish first.
+    // that signal; one during the rename lets the rename finish first. So
+    // does every signal whose default action ends a process: on a key (INT,
+    // QUIT), a hang-up or a request (HUP, TERM), a reader gone (PIPE), timers
+    // and limits (ALRM, VTALRM, PROF, XCPU), a program's own (USR1, USR2, the
+    // real-time ones), Linux's (IO, PWR, STKFLT) and those of a crash (SYS,
+    // TRAP, ABRT, SEGV, BUS, FPE, ILL).
     struct Case {
         const char* fault;
         int signal;
@@ -186,6 +231,17 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
         {"int-write", SIGINT, OLD_INDEX},           {"term-write", SIGTERM, OLD_INDEX},
         {"hup-write", SIGHUP, OLD_INDEX},           {"int-rename", SIGINT, expected_index()},
         {"term-rename", SIGTERM, expected_index()}, {"hup-rename", SIGHUP, expected_index()},
+        {"quit-write", SIGQUIT, OLD_INDEX},         {"pipe-write", SIGPIPE, OLD_INDEX},
+        {"alrm-write", SIGALRM, OLD_INDEX},         {"vtalrm-write", SIGVTALRM, OLD_INDEX},
+        {"prof-write", SIGPROF, OLD_INDEX},         {"xcpu-write", SIGXCPU, OLD_INDEX},
+        {"usr1-write", SIGUSR1, OLD_INDEX},         {"usr2-write", SIGUSR2, OLD_INDEX},
+        {"rtmin-write", SIGRTMIN, OLD_INDEX},       {"rtmax-write", SIGRTMAX, OLD_INDEX},
+        {"io-write", SIGIO, OLD_INDEX},             {"pwr-write", SIGPWR, OLD_INDEX},
+        {"stkflt-write", SIGSTKFLT, OLD_INDEX},     {"sys-write", SIGSYS, OLD_INDEX},
+        {"trap-write", SIGTRAP, OLD_INDEX},         {"abrt-write", SIGABRT, OLD_INDEX},
+        {"segv-write", SIGSEGV, OLD_INDEX},         {"bus-write", SIGBUS, OLD_INDEX},
+        {"fpe-write", SIGFPE, OLD_INDEX},           {"ill-write", SIGILL, OLD_INDEX},
+        {"quit-rename", SIGQUIT, expected_index()}, {"segv-rename", SIGSEGV, expected_index()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -193,6 +249,8 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
         run.dictionary = DICTIONARY;
         run.index = OLD_INDEX;
         run.fault = c.fault;
+        // No core file may be left by a signal that dumps core.
+        run.prefix = {"sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\""};
         run.expected_signal = c.signal;
         ToolResult result = run_tool(run);
         EXPECT_EQ(result.status, 1000 + c.signal);
@@ -204,13 +262,13 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
 TEST(PosixIndexFile, SignalsIgnoredWhenTheRunStartsStayIgnored)
 {
     // As under nohup, or in the background of a script: the run goes on.
-    for (const char* fault : {"int-write", "term-write", "hup-write"}) {
+    for (const char* fault : {"int-write", "term-write", "hup-write", "quit-write", "pipe-write", "usr1-write"}) {
         SCOPED_TRACE(fault);
         ToolRun run;
         run.dictionary = DICTIONARY;
         run.index = OLD_INDEX;
         run.fault = fault;
-        run.prefix = {"sh", "-c", "trap '' INT TERM HUP; exec \"$0\" \"$@\""};
+        run.prefix = {"sh", "-c", "trap '' INT TERM HUP QUIT PIPE USR1; exec \"$0\" \"$@\""};
         ToolResult result = run_tool(run);
         EXPECT_EQ(result.status, 71);
         EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));

@@ -119,8 +119,8 @@ TEST(Rows, Refusals)
         {"row of 8192 bytes, then a later row", row_of_size(0, 8192) + l5, size_report(0, 8192)},
         {"row of 8192 bytes after warnings", l3 + row_of_size(5, 8192) + l7,
          empty_rows(1, 3) + empty_rows(4, 5) + size_report(5, 8192)},
-        {"last row of 65536 bytes", row_of_size(2, 65536), empty_rows(1, 2) + size_report(2, 65536)},
-        {"last row far beyond", row_of_size(69, 300000), empty_rows(1, 69) + size_report(69, 300000)},
+        {"last row of 65536 bytes", row_of_size(2, 65536), empty_rows(1, 2) + last_row_size_report(2, 65536)},
+        {"last row far beyond", row_of_size(69, 300000), empty_rows(1, 69) + last_row_size_report(69, 300000)},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);

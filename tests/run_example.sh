@@ -4,7 +4,9 @@
 # given, the report on a dictionary that is not CP932 is shown to its reason,
 # the folder holds nothing afterwards but what venoskal wrote, and the status
 # says whether the dictionary was accepted (0), refused (1), or the script
-# was used wrongly (2). tools/example's own usage errors end with 2 as well.
+# was used wrongly (2); on a terminal, whatever the locale, a dictionary
+# line's control bytes are shown as pictures in UTF-8, never sent to the
+# terminal. tools/example's own usage errors end with 2 as well.
 # Usage: tests/run_example.sh VENOSKAL_BINARY SOURCE_DIR
 set -euo pipefail
 tool=$(realpath "$1")
@@ -67,6 +69,22 @@ run_case mine 'UTF-8::か;/川/\r\n' 1 'kolvane.dic ' "*****不正な文字[縺]
 # no such folder: the script says so and makes none
 run_case mine absent 2 absent ''
 grep -q 'There is no folder mine ' "$work/err" || { echo "FAILED: no message for a missing folder" >&2; failed=1; }
+
+# On a terminal (given by script), a line that would retitle the terminal
+# (ESC ] 2 ; ... BEL) is shown with pictures for ESC and BEL, in UTF-8 even
+# where the locale is C.
+case_number=$((case_number + 1))
+mkdir -p "$work/$case_number/mine"
+printf ':\x82\xa0;/x\x1b]2;taken\x07//\r\n' > "$work/$case_number/mine/kolvane.dic"
+status=0
+(cd "$work/$case_number" && LC_ALL=C script -qec "$script $tool mine" /dev/null) < /dev/null > "$work/out" ||
+  status=$?
+if ! grep -q '^\[Line:0\]:あ;/x␛\]2;taken␇//' "$work/out" || grep -q $'\x1b\]2' "$work/out" ||
+   ! grep -q '^(exit status 0: no index was written)' "$work/out" || [ "$status" != 1 ]; then
+  echo "FAILED: on a terminal, a line's control bytes are not shown as pictures (status $status):" >&2
+  sed 's/^/    /' "$work/out" | cat -v >&2
+  failed=1
+fi
 
 # tools/example refuses a missing folder and extra arguments before it builds.
 example=$(dirname "$script")/example

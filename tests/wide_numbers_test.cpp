@@ -16,8 +16,8 @@ TEST(WideNumbers, ReportsAndListingPrintThemWhole)
         std::string output;
     };
     const Case cases[] = {
-        {"row-size-0", size_report(0, five_billion)},                  // [4999991809バイト]
-        {"row-size-69", size_report(69, 4'294'967'296 + 9)},           // [4294959114バイト]
+        {"row-size-0", last_row_size_report(0, five_billion)},         // [4999934465バイト]
+        {"row-size-69", last_row_size_report(69, 4'294'967'296 + 9)},  // [4294901770バイト]
         {"line-number", format_report(3'000'000'000, "x\r\n", reason::START_MARK)},
         {"listing", listing(starts_of(sizes), sizes)},
     };

@@ -128,10 +128,24 @@ std::string order_report(std::int64_t n, const std::string& line)
     return message::ORDER_BANNER + "[Line:" + std::to_string(n) + "]" + line + "\n";
 }
 
-std::string size_report(int row, std::int64_t size)
+namespace {
+
+std::string size_report_beyond(int row, std::int64_t bytes)
 {
     return sjis("*****[") + row_key(row) +
-           sjis("]行のエントリー数が[" + std::to_string(size - 8191) + "バイト]オーバーフローしました*****\n");
+           sjis("]行のエントリー数が[" + std::to_string(bytes) + "バイト]オーバーフローしました*****\n");
+}
+
+}  // namespace
+
+std::string size_report(int row, std::int64_t size)
+{
+    return size_report_beyond(row, size - 8191);
+}
+
+std::string last_row_size_report(int row, std::int64_t size)
+{
+    return size_report_beyond(row, size - 65535);
 }
 
 std::string empty_rows(int first, int end)

@@ -35,8 +35,13 @@ std::string format_report(std::int64_t n, const std::string& line, const std::st
 // The two-line order report.
 std::string order_report(std::int64_t n, const std::string& line);
 
-// The report of a row of the given size that is too large.
+// The report of a row of the given size that is too large when a later row
+// begins: the bytes beyond 8191.
 std::string size_report(int row, std::int64_t size);
+
+// The report of a last row of the given size, too large for the size field
+// of its record: the bytes beyond 65535.
+std::string last_row_size_report(int row, std::int64_t size);
 
 // Warnings for the rows from first to before end.
 std::string empty_rows(int first, int end);

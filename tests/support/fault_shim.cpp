@@ -7,8 +7,9 @@
 //                 and then the error (a read that fails after some bytes)
 //   write, close, rename   that call on the new index fails with EIO
 //   SIGNAL-write, SIGNAL-rename   the process gets the signal in that call,
-//                 SIGNAL one of kill, int, term, hup, stop; then the call
-//                 goes on (after stop, once the process is continued)
+//                 SIGNAL its name in lower case without SIG (kill, int,
+//                 quit, segv, rtmin, ...: see signal_in); then the call goes
+//                 on (after stop, once the process is continued)
 //   hold-read, hold-lock, hold-rename   the second fread of the dictionary,
 //                 the flock, or the rename waits: it creates the file
 //                 HELD_MARK in the working directory and goes on once the
@@ -19,6 +20,7 @@
 //   deny-xattr    fsetxattr and fremovexattr fail with EPERM
 //   no-xattr      lgetxattr, fgetxattr, fsetxattr and fremovexattr fail with
 //                 ENOTSUP, as on a file system without extended attributes
+//   unseen-index  lstat of kolvane.idx fails with EIO, as on a failing disk
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,7 +74,13 @@ void signal_in(const char* call)
     static const struct {
         const char* name;
         int number;
-    } signals[] = {{"kill", SIGKILL}, {"int", SIGINT}, {"term", SIGTERM}, {"hup", SIGHUP}, {"stop", SIGSTOP}};
+    } signals[] = {
+        {"kill", SIGKILL}, {"int", SIGINT},   {"term", SIGTERM},     {"hup", SIGHUP},   {"stop", SIGSTOP},
+        {"quit", SIGQUIT}, {"pipe", SIGPIPE}, {"alrm", SIGALRM},     {"usr1", SIGUSR1}, {"usr2", SIGUSR2},
+        {"xcpu", SIGXCPU}, {"prof", SIGPROF}, {"vtalrm", SIGVTALRM}, {"sys", SIGSYS},   {"trap", SIGTRAP},
+        {"abrt", SIGABRT}, {"segv", SIGSEGV}, {"bus", SIGBUS},       {"fpe", SIGFPE},   {"ill", SIGILL},
+        {"io", SIGIO},     {"pwr", SIGPWR},   {"stkflt", SIGSTKFLT}, {"rtmin", 0},      {"rtmax", 0},
+    };
     const char* fault = std::getenv("VENOSKAL_FAULT");
     if (fault == nullptr)
         return;
@@ -80,7 +88,7 @@ void signal_in(const char* call)
         std::size_t length = std::strlen(s.name);
         if (std::strncmp(fault, s.name, length) == 0 && fault[length] == '-' &&
             std::strcmp(fault + length + 1, call) == 0)
-            raise(s.number);
+            raise(s.number != 0 ? s.number : std::strcmp(s.name, "rtmin") == 0 ? SIGRTMIN : SIGRTMAX);
     }
 }
 
@@ -171,6 +179,17 @@ extern "C" int rename(const char* from, const char* to)
         return -1;
     }
     return real_rename(from, to);
+}
+
+extern "C" int lstat(const char* path, struct stat* st)
+{
+    using Lstat = int (*)(const char*, struct stat*);
+    static auto real_lstat = real<Lstat>("lstat");
+    if (fault_is("unseen-index") && std::strcmp(path, "kolvane.idx") == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real_lstat(path, st);
 }
 
 extern "C" int flock(int fd, int operation)

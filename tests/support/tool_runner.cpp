@@ -140,9 +140,12 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         if (!run.fault.empty()) {
             setenv("LD_PRELOAD", VENOSKAL_FAULT_SHIM, 1);
             setenv("VENOSKAL_FAULT", run.fault.c_str(), 1);
-            // A sanitized tool would refuse a library loaded before its runtime.
+            // A sanitized tool would refuse a library loaded before its
+            // runtime, and take the crash signals that the shim sends for
+            // its own reports, where the tool's handlers should see them.
             std::string asan = std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
-                               ":verify_asan_link_order=0";
+                               ":verify_asan_link_order=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+                               ":handle_sigill=0:handle_abort=0";
             setenv("ASAN_OPTIONS", asan.c_str(), 1);
         }
         std::signal(SIGXFSZ, SIG_DFL);
