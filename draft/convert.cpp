@@ -75,9 +75,13 @@ bool convert_line(const DraftLine& line, bool map)
                 add_line_fault(FAULT_NO_CP932, start).value = static_cast<std::int64_t>(c);
         }
         if (bytes == 0) {
+            faults = true;
+            // Before the start of the line it most likely stands for nothing:
+            // a stray mark or space before the ":", to be deleted.
+            if (out == 0)
+                continue;
             converted_line[out] = STAND_IN;
             bytes = 1;
-            faults = true;
         }
         if (map)
             for (int k = 0; k < bytes; ++k)

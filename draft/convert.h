@@ -24,6 +24,8 @@ extern std::uint32_t converted_from[CONVERTED_HELD];
 // byte and U+001A, which venoskal would read otherwise than the draft means,
 // adds its fault to the line's and stands in the converted line as one '?',
 // a byte that no check looks for, so that the checks see the rest of the
-// line as it will be once the character is mended. Returns whether it added
-// any fault. map: make converted_from too.
+// line as it will be once the character is mended; at the start of the line
+// it stands for nothing, as a stray character before the ":" is mended by
+// deleting it. Returns whether it added any fault. map: make converted_from
+// too.
 bool convert_line(const DraftLine& line, bool map);

@@ -35,12 +35,21 @@ std::size_t draft_offset(std::size_t at)
     return converted_from[at < converted_length + 2 ? at : converted_length + 2];
 }
 
+// Whether the converted line's byte at stands in for a character that could
+// not be converted: that fault is the character's own.
+bool stands_in(const DraftLine& line, std::size_t at)
+{
+    return at < converted_length && converted_line[at] == '?' && line.text[converted_from[at]] != '?';
+}
+
 // The faults that the checks found, at their places in the draft line. A
-// blank line is only said not to begin with ":"; a key is only looked at in
-// a line that begins with one.
+// blank line (or one of nothing that converts) is only said not to begin with ":"; a key is only looked at in
+// a line that begins with one; a check that objects to the stand-in of a
+// character that could not be converted says nothing more than the fault
+// of that character.
 void add_check_faults(const DraftLine& line, const EntryVerdict& verdict)
 {
-    bool blank = line.length == 0;
+    bool blank = converted_length == 0;
     bool no_start_mark = (verdict.failed & 1u << CHECK_START_MARK) != 0;
     for (int check = 0; check < ENTRY_CHECK_COUNT; ++check) {
         if ((verdict.failed & 1u << check) == 0)
@@ -48,6 +57,8 @@ void add_check_faults(const DraftLine& line, const EntryVerdict& verdict)
         if ((blank && check != CHECK_START_MARK) || (check == CHECK_ROW_KEY && no_start_mark))
             continue;
         std::size_t at = static_cast<std::size_t>(verdict.at[check]);
+        if (stands_in(line, at))
+            continue;
         Fault& fault = add_line_fault(FAULT_CHECK, draft_offset(at));
         fault.check = static_cast<EntryCheck>(check);
         if (check == CHECK_ROW_KEY) {

@@ -61,7 +61,10 @@ void name_character(const DraftLine& line, std::size_t offset, bool before_slash
     if (before_slash)
         print_to(STANDARD_ERROR, "%s", MSG_FOUND_BEFORE_SLASH);
     print_to(STANDARD_ERROR, MSG_FOUND_CODE, static_cast<long long>(c));
-    const char* name = c == ' ' ? NAME_SPACE : c == 0x3000 ? NAME_IDEOGRAPHIC_SPACE : c == '\t' ? NAME_TAB : nullptr;
+    const char* name = c == ' '      ? NAME_SPACE
+                       : c == 0x3000 ? NAME_IDEOGRAPHIC_SPACE
+                       : c == '\t'   ? NAME_TAB
+                                     : nullptr;
     if (name != nullptr) {
         print_to(STANDARD_ERROR, "%s", name);
     } else {
@@ -150,11 +153,10 @@ void print_message_of(const DraftLine* line, const Fault& fault)
         print_to(STANDARD_ERROR, MSG_DRAFT_DUPLICATE, static_cast<long long>(fault.value));
         break;
     case FAULT_ROW_TOO_LARGE: {
-        // venoskal's report, which counts the bytes beyond ROW_SIZE_LIMIT
-        // whatever the limit.
+        // venoskal's report: the bytes beyond the limit that the row breaks.
         char framed[MESSAGE_ROOM];
         std::snprintf(framed, sizeof framed, MSG_ROW_OVERFLOW, row_keys[fault.row],
-                      static_cast<long long>(fault.value - ROW_SIZE_LIMIT));
+                      static_cast<long long>(fault.value - fault.limit));
         unframed(framed, inner);
         print_text(STANDARD_ERROR, TOOL_TEXT, inner, std::strlen(inner));
         print_to(STANDARD_ERROR, MSG_DRAFT_ROW_SIZE, static_cast<long long>(fault.limit));
