@@ -136,7 +136,7 @@ int make_run(int argc, char* argv[])
     } else if (options.check_only) {
         print_summary(MSG_MAKE_CLEAN, tally.lines, tally.warnings);
     } else {
-        write_made_files(draft, path, read_from);
+        write_made_files(path, read_from);
         print_summary(MSG_MAKE_WRITTEN, tally.lines, tally.warnings);
     }
     std::fclose(draft);

@@ -2,12 +2,12 @@
 // it, each replaced whole.
 #pragma once
 
-#include <cstdio>
-
 #include "replace/replace.h"
 
 // Writes the held lines in row order as kolvane.dic and their index as
-// kolvane.idx in the draft's folder, only while the draft, kept open, is
-// still the file that read_from describes. Ends the run with
-// MAKE_STATUS_TROUBLE, both files as they were, when that cannot be done.
-void write_made_files(std::FILE* draft, const char* path, const FileIdentity& read_from);
+// kolvane.idx in the folder of the draft at path, which becomes the working
+// folder, only while the draft (kept open by the caller, so that no other
+// file can take its number) is still the file that read_from describes.
+// Ends the run with MAKE_STATUS_TROUBLE when that cannot be done: both files
+// as they were, unless the index alone could not be put in place.
+void write_made_files(const char* path, const FileIdentity& read_from);

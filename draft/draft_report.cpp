@@ -282,3 +282,15 @@ void end_on_draft_error(const char* message, const char* path, int error)
     print_to(STANDARD_ERROR, message, std::strerror(error));
     end_run(MAKE_STATUS_TROUBLE);
 }
+
+void end_on_output_error(const char* message)
+{
+    char inner[MESSAGE_ROOM];
+    unframed(message, inner);
+    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
+    print_text(STANDARD_ERROR, UTF8_TEXT, report_path, std::strlen(report_path));
+    print_to(STANDARD_ERROR, ": ");
+    print_text(STANDARD_ERROR, TOOL_TEXT, inner, std::strlen(inner));
+    print_to(STANDARD_ERROR, "%s", MSG_DIAG_END);
+    end_run(MAKE_STATUS_TROUBLE);
+}

@@ -34,3 +34,8 @@ void print_summary(const char* message, std::int64_t first, std::int64_t second)
 // Prints "venoskal-make: PATH: " and the message, which may name the
 // system's error, and ends the run with MAKE_STATUS_TROUBLE.
 [[noreturn]] void end_on_draft_error(const char* message, const char* path, int error);
+
+// Prints "venoskal-make: PATH: " and the message (one of venoskal's, its
+// frame taken off), and ends the run with MAKE_STATUS_TROUBLE: the draft's
+// folder could not take a file made from it.
+[[noreturn]] void end_on_output_error(const char* message);

@@ -6,6 +6,15 @@
 
 char new_file_name[NEW_FILE_NAME_SIZE];
 volatile std::sig_atomic_t new_file_named = 0;
+char aside_file_name[NEW_FILE_NAME_SIZE];
+volatile std::sig_atomic_t aside_file_named = 0;
+
+void record_new_file_aside()
+{
+    std::memcpy(aside_file_name, new_file_name, sizeof aside_file_name);
+    aside_file_named = new_file_named;
+    new_file_named = 0;
+}
 
 namespace {
 

@@ -11,6 +11,14 @@ constexpr int NEW_FILE_NAME_SIZE = 64;
 extern char new_file_name[NEW_FILE_NAME_SIZE];
 extern volatile std::sig_atomic_t new_file_named;
 
+// A new file set aside, complete, to be put in place with the next one: its
+// name and whether it is there and ours to remove, as above.
+extern char aside_file_name[NEW_FILE_NAME_SIZE];
+extern volatile std::sig_atomic_t aside_file_named;
+
+// Moves the record of the new file to that of the file set aside.
+void record_new_file_aside();
+
 // Opens name for writing raw bytes if it is created there and then, with
 // mode where the system has permission bits; an existing file of that name
 // is never opened. Returns a descriptor, or -1 with errno set.

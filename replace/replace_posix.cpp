@@ -38,6 +38,8 @@ void remove_new_file_and_end(int signal_number)
 {
     if (new_file_named != 0)
         unlink(new_file_name);
+    if (aside_file_named != 0)
+        unlink(aside_file_name);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
@@ -178,28 +180,73 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
     return NEW_FILE_MADE;
 }
 
-void remove_new_file()
+namespace {
+
+// Removes the file that name and named record.
+void remove_file(const char* name, volatile std::sig_atomic_t& named)
 {
     sigset_t before;
     hold_signals(&before);
-    if (new_file_named != 0)
-        unlink(new_file_name);
-    new_file_named = 0;
+    if (named != 0)
+        unlink(name);
+    named = 0;
     restore_signals(&before);
+}
+
+// Renames the file that name and named record to to, with the removing
+// signals held by the caller: a signal during the rename waits for it, and
+// the handler then finds the name no longer ours, and removes nothing.
+ReplaceResult rename_held(const char* name, volatile std::sig_atomic_t& named, const char* to)
+{
+    if (std::rename(name, to) == 0) {
+        named = 0;
+        return REPLACED;
+    }
+    return errno == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+}
+
+}  // namespace
+
+void remove_new_file()
+{
+    remove_file(new_file_name, new_file_named);
+}
+
+void set_new_file_aside()
+{
+    sigset_t before;
+    hold_signals(&before);
+    record_new_file_aside();
+    restore_signals(&before);
+}
+
+void remove_aside_file()
+{
+    remove_file(aside_file_name, aside_file_named);
 }
 
 ReplaceResult put_new_file_in_place(const char* to)
 {
-    // A signal during the rename waits for it: the handler then finds the
-    // name no longer ours, and removes nothing.
     sigset_t before;
     hold_signals(&before);
-    bool renamed = std::rename(new_file_name, to) == 0;
-    int error = errno;
-    if (renamed)
-        new_file_named = 0;
+    ReplaceResult placed = rename_held(new_file_name, new_file_named, to);
     restore_signals(&before);
-    if (renamed)
-        return REPLACED;
-    return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    return placed;
+}
+
+ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* placed)
+{
+    // Signals wait for both renames, so that none ends the run between them.
+    sigset_t before;
+    hold_signals(&before);
+    *placed = 0;
+    ReplaceResult result = rename_held(aside_file_name, aside_file_named, aside_to);
+    if (result == REPLACED) {
+        *placed = 1;
+        result = rename_held(new_file_name, new_file_named, new_to);
+        if (result == REPLACED)
+            *placed = 2;
+    }
+    restore_signals(&before);
+    return result;
 }

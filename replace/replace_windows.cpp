@@ -124,16 +124,20 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
     return NEW_FILE_MADE;
 }
 
-void remove_new_file()
+namespace {
+
+// Removes the file that name and named record.
+void remove_file(const char* name, volatile std::sig_atomic_t& named)
 {
-    if (new_file_named != 0)
-        _unlink(new_file_name);
-    new_file_named = 0;
+    if (named != 0)
+        _unlink(name);
+    named = 0;
 }
 
-ReplaceResult put_new_file_in_place(const char* to)
+// Renames the file that name and named record to to.
+ReplaceResult put_in_place(const char* name, volatile std::sig_atomic_t& named, const char* to)
 {
-    if (!full_path(new_file_name, full_from) || !full_path(to, full_to))
+    if (!full_path(name, full_from) || !full_path(to, full_to))
         return REPLACE_FAILED;
     DWORD attributes = GetFileAttributesW(full_to);
     bool placed;
@@ -149,11 +153,46 @@ ReplaceResult put_new_file_in_place(const char* to)
         placed = MoveFileExW(full_from, full_to, MOVEFILE_REPLACE_EXISTING) != 0;
     }
     if (placed) {
-        new_file_named = 0;
+        named = 0;
         return REPLACED;
     }
     attributes = GetFileAttributesW(full_to);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return TARGET_IS_DIRECTORY;
     return REPLACE_FAILED;
+}
+
+}  // namespace
+
+void remove_new_file()
+{
+    remove_file(new_file_name, new_file_named);
+}
+
+void set_new_file_aside()
+{
+    record_new_file_aside();
+}
+
+void remove_aside_file()
+{
+    remove_file(aside_file_name, aside_file_named);
+}
+
+ReplaceResult put_new_file_in_place(const char* to)
+{
+    return put_in_place(new_file_name, new_file_named, to);
+}
+
+ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* placed)
+{
+    *placed = 0;
+    ReplaceResult result = put_in_place(aside_file_name, aside_file_named, aside_to);
+    if (result == REPLACED) {
+        *placed = 1;
+        result = put_in_place(new_file_name, new_file_named, new_to);
+        if (result == REPLACED)
+            *placed = 2;
+    }
+    return result;
 }

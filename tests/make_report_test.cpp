@@ -202,6 +202,11 @@ TEST(MakeReport, RowsTooLargeInTheOrderOfTheRowsAtTheLinesThatPassTheLimit)
     expect_faults({
         {"a row followed by another", wa + row_lines(0, thousands, 1) + row_lines(0, {192, 12}, 20),
          row_too_large(10, "ん", 13, 8191) + beyond_note(11, "ん", 8191), 1, 0},
+        // A line that ends at 8191 bytes fits; the next is the first beyond.
+        {"a line up to the limit", wa + row_lines(0, thousands, 1) + row_lines(0, {191, 12}, 20),
+         row_too_large(11, "ん", 12, 8191), 1, 0},
+        {"a last row up to its limit", row_lines(69, std::vector<std::int64_t>(65, 1000), 1) + row_lines(69, {535, 12}, 100),
+         row_too_large(67, "あ", 12, 65535), 1, 0},
         // Every row too large is found, the last against 65535.
         {"three rows", row_lines(0, thousands, 1) + row_lines(0, {192}, 20) +
                            row_lines(69, std::vector<std::int64_t>(66, 1000), 100) + row_lines(1, thousands, 200) +
