@@ -3,6 +3,7 @@
 // and draft_file_windows.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // The arguments in UTF-8: POSIX passes them on as they are; Windows takes
@@ -20,3 +21,22 @@ const char* base_name(const char* path);
 // Makes the folder that holds the file at path the working folder. False,
 // with errno set, when it cannot.
 bool enter_folder_of(const char* path);
+
+// Whether a directory stands under name.
+bool is_directory(const char* name);
+
+// A stretch of bytes to be written.
+struct Piece {
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// Writes the count pieces to file, one after the other, in as few calls to
+// the system as it can (POSIX: writev). Returns whether all were written.
+bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count);
+
+// Memory for the tables of a run, zeroed, kept until the process ends; null
+// when there is none. Where the system has huge pages (Linux), they are
+// asked for, so that touching the tables costs a fault for each 2 MiB
+// rather than for each 4 KiB.
+void* working_memory(std::size_t size);

@@ -91,3 +91,24 @@ bool enter_folder_of(const char* path)
     }
     return _wchdir(wide.c_str()) == 0;
 }
+
+bool is_directory(const char* name)
+{
+    std::wstring wide = wide_of(name, std::strlen(name));
+    DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::fwrite(pieces[i].bytes, 1, pieces[i].size, file) != pieces[i].size)
+            return false;
+    return true;
+}
+
+void* working_memory(std::size_t size)
+{
+    // Committed pages are zeroed when first touched.
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "common/messages.h"
 #include "common/scan_state.h"
@@ -28,17 +26,28 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
     end_on_output_error(message);
 }
 
-// Writes bytes as a new file that will replace name, complete and closed.
-// Returns false, with nothing left behind, when it cannot be made or given
-// no more access than the file it replaces (not_made), or not written whole.
-bool write_new_file(char* new_name, const char* name, const unsigned char* bytes, std::size_t size, bool* not_made)
+// The index's records, for write_new_file.
+unsigned char records[INDEX_FILE_SIZE];
+
+bool write_records(std::FILE* file)
+{
+    return std::fwrite(records, 1, sizeof records, file) == sizeof records;
+}
+
+// Writes a new file that will replace name, complete and closed, with
+// write. Returns false, with nothing left behind, when it cannot be made or
+// given no more access than the file it replaces (not_made), or not written
+// whole.
+bool write_new_file(char* new_name, const char* name, bool (*write)(std::FILE*), bool* not_made)
 {
     std::FILE* file = nullptr;
     NewFileResult made = create_new_file(new_name, name, &file);
     *not_made = made == NEW_FILE_NOT_MADE;
     if (made != NEW_FILE_MADE)
         return false;
-    bool written = std::fwrite(bytes, 1, size, file) == size;
+    // Written from the tool's own buffers in large pieces.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    bool written = write(file);
     written = std::fflush(file) == 0 && written;
     written = std::fclose(file) == 0 && written;
     if (!written)
@@ -46,20 +55,10 @@ bool write_new_file(char* new_name, const char* name, const unsigned char* bytes
     return written;
 }
 
-// Whether a directory stands under name, which a rename would refuse.
-bool directory_under(const char* name)
-{
-    std::error_code error;
-    return std::filesystem::is_directory(name, error);
-}
-
 }  // namespace
 
 void write_made_files(const char* path, const FileIdentity& read_from)
 {
-    std::size_t size = 0;
-    const unsigned char* dictionary = dictionary_bytes(&size);
-    unsigned char records[INDEX_FILE_SIZE];
     build_index_records(records);
 
     if (!enter_folder_of(path))
@@ -70,16 +69,17 @@ void write_made_files(const char* path, const FileIdentity& read_from)
     bool not_made = false;
     char new_dictionary[sizeof NEW_DICTIONARY_NAME];
     std::memcpy(new_dictionary, NEW_DICTIONARY_NAME, sizeof NEW_DICTIONARY_NAME);
-    if (!write_new_file(new_dictionary, DICTIONARY_FILE_NAME, dictionary, size, &not_made))
+    if (!write_new_file(new_dictionary, DICTIONARY_FILE_NAME, write_dictionary, &not_made))
         give_up(MSG_MAKE_DIC_WRITE);
     set_new_file_aside();
     char new_index[sizeof NEW_INDEX_NAME];
     std::memcpy(new_index, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
-    if (!write_new_file(new_index, INDEX_FILE_NAME, records, sizeof records, &not_made))
+    if (!write_new_file(new_index, INDEX_FILE_NAME, write_records, &not_made))
         give_up(not_made ? MSG_IDX_OPEN : MSG_IDX_WRITE);
-    if (directory_under(DICTIONARY_FILE_NAME))
+    // A rename refuses to put a file over a directory.
+    if (is_directory(DICTIONARY_FILE_NAME))
         give_up(MSG_MAKE_DIC_WRITE);
-    if (directory_under(INDEX_FILE_NAME))
+    if (is_directory(INDEX_FILE_NAME))
         give_up(MSG_IDX_OPEN);
 
     // The files must be those of the draft as it is now; runs in the same

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "draft/draft_file.h"
 #include "draft/draft_report.h"
 
 namespace {
@@ -12,7 +13,8 @@ constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
 std::FILE* draft_file = nullptr;
-unsigned char block[READ_BLOCK_SIZE];
+// In working memory, allocated at the first start.
+unsigned char* block = nullptr;
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
 bool draft_ended = false;
@@ -47,6 +49,11 @@ bool fill_block(const char* path)
 
 void start_draft(std::FILE* draft)
 {
+    if (block == nullptr) {
+        block = static_cast<unsigned char*>(working_memory(READ_BLOCK_SIZE));
+        if (block == nullptr)
+            fail(MSG_NO_LINE_BUFFER);
+    }
     draft_file = draft;
     std::setvbuf(draft, nullptr, _IONBF, 0);
     block_pos = block_end = 0;

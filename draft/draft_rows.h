@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "common/scan_state.h"
 
@@ -46,6 +47,7 @@ std::int64_t held_line_count();
 // receives, for each row, its fault (limit 0: none). Returns how many.
 int check_row_sizes(RowFault faults[ROW_COUNT]);
 
-// The held lines in the order of the rows, each row's in the draft's order:
-// the bytes of kolvane.dic. Only whole when no line was left unheld.
-const unsigned char* dictionary_bytes(std::size_t* size);
+// Writes the held lines in the order of the rows, each row's in the draft's
+// order: the bytes of kolvane.dic, whole when no line was left unheld.
+// Returns whether every write succeeded.
+bool write_dictionary(std::FILE* file);

@@ -36,6 +36,8 @@ Fault& add_line_fault(FaultKind kind, std::size_t at)
 
 void sort_line_faults()
 {
+    if (line_fault_count < 2)
+        return;
     std::stable_sort(line_faults, line_faults + line_fault_count,
                      [](const Fault& a, const Fault& b) { return a.at < b.at; });
 }

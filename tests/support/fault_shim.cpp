@@ -5,7 +5,8 @@
 //                 swapped for one of a directory just before it
 //   read-partial  the first fread of the dictionary returns its first bytes
 //                 and then the error (a read that fails after some bytes)
-//   write, close, rename   that call on the new index fails with EIO
+//   write, close, rename   that call on the new index fails with EIO (a
+//                 write: fwrite or writev, to any file but the standard ones)
 //   rename-2      the second rename fails with EIO (venoskal-make's of the
 //                 index, after that of the dictionary)
 //   SIGNAL-write, SIGNAL-write-2, SIGNAL-rename   the process gets the
@@ -29,6 +30,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -137,21 +139,37 @@ extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, 
     return real_fread(buffer, size, count, stream);
 }
 
+// A write to a file other than the standard streams, by fwrite or writev:
+// false when it is to fail.
+bool file_write_goes_on()
+{
+    static int calls = 0;
+    signal_in("write");
+    if (++calls == 2)
+        signal_in("write-2");
+    if (fault_is("write")) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 extern "C" std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
 {
     using Fwrite = std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*);
     static auto real_fwrite = real<Fwrite>("fwrite");
-    static int calls = 0;
-    if (!standard_stream(stream)) {
-        signal_in("write");
-        if (++calls == 2)
-            signal_in("write-2");
-        if (fault_is("write")) {
-            errno = EIO;
-            return 0;
-        }
-    }
+    if (!standard_stream(stream) && !file_write_goes_on())
+        return 0;
     return real_fwrite(buffer, size, count, stream);
+}
+
+extern "C" ssize_t writev(int fd, const struct iovec* pieces, int count)
+{
+    using Writev = ssize_t (*)(int, const struct iovec*, int);
+    static auto real_writev = real<Writev>("writev");
+    if (fd > 2 && !file_write_goes_on())
+        return -1;
+    return real_writev(fd, pieces, count);
 }
 
 extern "C" int fclose(std::FILE* stream)
