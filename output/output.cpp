@@ -373,6 +373,12 @@ void start_output()
 
 void start_utf8_output()
 {
+    // Standard error is written a line at a time, not a character at a
+    // time, as the C library would write it otherwise; once per process.
+    static bool buffered = false;
+    if (!buffered)
+        std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
+    buffered = true;
     for (Stream& out : streams) {
         out.console_pending = 0;
         out.console_failed = false;
