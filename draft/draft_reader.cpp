@@ -9,7 +9,14 @@
 
 namespace {
 
+// The draft is read in blocks of this size. The fuzzing build reads small
+// ones, so that its small drafts have lines that reach across the end of a
+// block all the time.
+#ifdef VENOSKAL_FUZZING
+constexpr std::size_t READ_BLOCK_SIZE = 256;
+#else
 constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
+#endif
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
 std::FILE* draft_file = nullptr;
