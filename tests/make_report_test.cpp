@@ -3,7 +3,13 @@
 // own words for what venoskal also finds, and nothing written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "support/dictionary.h"
+#include "support/fifo.h"
+#include "support/files.h"
+#include "support/index_runs.h"
 #include "support/make_runs.h"
 #include "support/tool_runner.h"
 
@@ -293,4 +299,61 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
         EXPECT_BYTES(c.report + faults_summary(c.errors, 0), result.errors);
         EXPECT_EQ(result.status, 1);
     }
+}
+
+TEST(MakeReport, ALineLongerThanWhatIsHeld)
+{
+    // Beyond 65536 bytes nothing of a line is looked at: neither its shape
+    // nor its size is told, only that it is too long; the next line is
+    // checked as any other.
+    const std::string huge = ":あ;/" + std::string(70000, 'x') + "\t/\n";
+    expect_faults({{"a line of 70000 bytes", huge + ":い;/y\n",
+                    error_at(1, 1022, said(reason::OVERFLOW)) + error_at(2, 6, said(reason::CLOSING_SLASH)), 2, 0}});
+}
+
+TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
+{
+    // Its faults are told as they come, and its rows too large after them.
+    std::string rows = row_lines(0, std::vector<std::int64_t>(8, 1000), 1) + row_lines(0, {192}, 20);
+    struct Case {
+        const char* name;
+        std::string draft;
+        std::string errors;
+        int status;
+    };
+    const Case cases[] = {
+        {"faults", rows + ":あ;/x\n",
+         error_at(10, 6, said(reason::CLOSING_SLASH)) + row_too_large(9, "ん", 1, 8191) + faults_summary(2, 0), 1},
+        {"sound", ":い;/y/\n:あ;/x/\n", written_summary(2, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = make_run_of(std::nullopt);
+        std::thread writer;
+        run.prepare = [&](const std::filesystem::path& dir) { writer = write_through_fifo(dir / "kolvane.txt", c.draft); };
+        ToolResult result = run_tool(run);
+        if (writer.joinable())
+            writer.join();
+        EXPECT_BYTES(c.errors, result.errors);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.dictionary.has_value(), c.status == 0);
+    }
+}
+
+TEST(PosixMakeReport, ADraftChangedBetweenItsTwoReadings)
+{
+    // The second reading, which tells the faults, is held at its first read
+    // while the draft is saved again: what it tells is the new draft's, and
+    // then that the draft changed.
+    ToolRun run = make_run_of(":あ;/x\n");
+    run.fault = "hold-read";
+    bool reached = false;
+    ToolResult result = run_held(
+        run, [](const std::filesystem::path& dir) { write_file(dir / "kolvane.txt", ":あ;/x\n:い;/y\n"); }, reached);
+    ASSERT_TRUE(reached);
+    EXPECT_BYTES(error_at(1, 6, said(reason::CLOSING_SLASH)) + error_at(2, 6, said(reason::CLOSING_SLASH)) +
+                     "venoskal-make: kolvane.txt: 読んでいる間に下書きが変わりました。もう一度実行してください。\n",
+                 result.errors);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.files, std::vector<std::string>{"kolvane.txt"});
 }
