@@ -84,12 +84,11 @@ EntryVerdict find_line_faults(const DraftLine& line)
     clear_line_faults();
     convert_line(line, true);
     if (line.cut) {
-        // Too long to hold: its shape is not looked at.
+        // Too long to hold: neither its shape nor its row is looked at.
         add_line_fault(FAULT_TOO_LONG, draft_offset(static_cast<std::size_t>(LONGEST_LINE) - 2));
-        EntryVerdict none{};
-        none.failed = 1u << CHECK_START_MARK;
-        none.row = -1;
-        return none;
+        EntryVerdict unknown{};
+        unknown.row = -1;
+        return unknown;
     }
     EntryVerdict verdict = check_converted_line();
     add_check_faults(line, verdict);
