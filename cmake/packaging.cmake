@@ -1,7 +1,7 @@
-# Installed: the binary and its manual page, nothing else.
+# Installed: the two binaries and their manual pages, nothing else.
 include(GNUInstallDirs)
-install(TARGETS venoskal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES venoskal.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS venoskal venoskal-make RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES venoskal.1 venoskal-make.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME venoskal)
@@ -13,7 +13,12 @@ header, from the working directory in one pass. It stops at the first line
 that breaks the format or the order of the rows with a fixed message, and,
 when the whole dictionary is sound, writes kolvane.idx: where each row lies
 in the dictionary, so that a program can go straight to the entries of one
-kana.]=])
+kana.
+.
+venoskal-make makes kolvane.dic and kolvane.idx from a draft in UTF-8 whose
+entries may stand in any order: it reports every fault of the draft at once,
+each at its line and column as compilers do, and writes both files only
+when there is none.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

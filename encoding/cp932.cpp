@@ -62,19 +62,36 @@ const Cp932Code ONE_WAY_CODES[] = {
 constexpr unsigned short NO_CODE = 0xFFFF;
 
 // The code that iconv writes for each character below U+10000 (every one
-// that CP932 has is), or NO_CODE; filled once by build_encode_table. Looked
-// up directly, as the draft of a whole dictionary passes through it.
-unsigned short encode_table[0x10000];
+// that CP932 has is), or NO_CODE, a page of 256 characters at a time: only
+// the pages of the blocks that hold a character of CP932 (107 of the 256)
+// are kept, so that the table takes less memory to fill and to look in.
+// Filled once by build_encode_table; looked up directly, as the draft of a
+// whole dictionary passes through it.
+constexpr int ENCODE_PAGES_MAX = 128;
+unsigned short encode_pages[ENCODE_PAGES_MAX][256];
+int encode_pages_used = 0;
+// For each block of 256 characters, 1 + the number of its page, or 0.
+unsigned char page_of_block[256];
 
-// Fills encode_table from the decode table and ONE_WAY_CODES.
+// Fills the pages from the decode table and ONE_WAY_CODES.
 bool build_encode_table()
 {
-    std::fill(std::begin(encode_table), std::end(encode_table), NO_CODE);
     // The codes come in byte order, and the first for a character stays: of
     // two codes for one character, iconv writes the lower.
     auto add = [](char16_t c, unsigned code) {
-        if (encode_table[c] == NO_CODE)
-            encode_table[c] = static_cast<unsigned short>(code);
+        unsigned char& page = page_of_block[c >> 8];
+        if (page == 0) {
+            // (There are 107 blocks to page: an overflow would be a table
+            // that does not decode to CP932's characters.)
+            if (encode_pages_used == ENCODE_PAGES_MAX)
+                return;
+            std::fill(std::begin(encode_pages[encode_pages_used]), std::end(encode_pages[encode_pages_used]),
+                      NO_CODE);
+            page = static_cast<unsigned char>(++encode_pages_used);
+        }
+        unsigned short& entry = encode_pages[page - 1][c & 0xFF];
+        if (entry == NO_CODE)
+            entry = static_cast<unsigned short>(code);
     };
     for (int i = 0; i < CP932_SINGLE_RUN_COUNT; ++i) {
         const Cp932Run& run = CP932_SINGLE_RUNS[i];
@@ -106,9 +123,11 @@ int encode_cp932(char32_t c, unsigned char* out)
 {
     // Built at the first call, once even if two threads make it together.
     [[maybe_unused]] static const bool built = build_encode_table();
-    if (c > 0xFFFF || encode_table[c] == NO_CODE)
+    if (c > 0xFFFF || page_of_block[c >> 8] == 0)
         return 0;
-    unsigned code = encode_table[c];
+    unsigned code = encode_pages[page_of_block[c >> 8] - 1][c & 0xFF];
+    if (code == NO_CODE)
+        return 0;
     if (code < 0x100) {
         out[0] = static_cast<unsigned char>(code);
         return 1;

@@ -60,3 +60,48 @@ int encode_utf8(char32_t c, unsigned char* out)
     out[3] = byte(0x80 | (c & 0x3F));
     return 4;
 }
+
+int next_utf8(const unsigned char* bytes, std::size_t count, char32_t* code)
+{
+    unsigned char first = bytes[0];
+    if (first < 0x80) {
+        *code = first;
+        return 1;
+    }
+    // The bytes that may follow the first: the second has a range of its
+    // own for E0, ED, F0 and F4 (no overlong forms, surrogates, or code
+    // points beyond U+10FFFF); every later one is 80-BF.
+    int length = 0;
+    unsigned char second_low = 0x80;
+    unsigned char second_high = 0xBF;
+    char32_t c = 0;
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+        c = first & 0x1Fu;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        c = first & 0x0Fu;
+        if (first == 0xE0)
+            second_low = 0xA0;
+        else if (first == 0xED)
+            second_high = 0x9F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        c = first & 0x07u;
+        if (first == 0xF0)
+            second_low = 0x90;
+        else if (first == 0xF4)
+            second_high = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < length; ++i) {
+        unsigned char low = i == 1 ? second_low : 0x80;
+        unsigned char high = i == 1 ? second_high : 0xBF;
+        if (static_cast<std::size_t>(i) >= count || bytes[i] < low || bytes[i] > high)
+            return -i;
+        c = c << 6 | (bytes[i] & 0x3Fu);
+    }
+    *code = c;
+    return length;
+}

@@ -18,3 +18,9 @@ add_executable(venoskal_fuzz fuzz/fuzz_target.cpp fuzz/reference.cpp tests/suppo
 target_include_directories(venoskal_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(venoskal_fuzz PRIVATE venoskal_fuzz_core venoskal_warnings)
 target_link_options(venoskal_fuzz PRIVATE -fsanitize=fuzzer ${VENOSKAL_FUZZ_FLAGS})
+
+# venoskal-make's fuzzer: drafts, judged against venoskal on what it writes.
+add_executable(venoskal_make_fuzz fuzz/make_fuzz_target.cpp tests/support/files.cpp)
+target_include_directories(venoskal_make_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(venoskal_make_fuzz PRIVATE venoskal_fuzz_core venoskal_warnings)
+target_link_options(venoskal_make_fuzz PRIVATE -fsanitize=fuzzer ${VENOSKAL_FUZZ_FLAGS})

@@ -1,17 +1,17 @@
 // POSIX has terminals, not consoles: text for a terminal goes through the
-// standard output stream like any other.
+// standard streams like any other.
 #include "output/console.h"
 
 #include <unistd.h>
 
-OutputDevice standard_output_device()
+OutputDevice device_of(OutputStream stream)
 {
-    return isatty(STDOUT_FILENO) ? OUTPUT_TERMINAL : OUTPUT_FILE;
+    return isatty(stream == STANDARD_ERROR ? STDERR_FILENO : STDOUT_FILENO) ? OUTPUT_TERMINAL : OUTPUT_FILE;
 }
 
-bool write_console(const char16_t*, std::size_t)
+bool write_console(OutputStream, const char16_t*, std::size_t)
 {
-    // No console here: standard_output_device never names one.
+    // No console here: device_of never names one.
     return false;
 }
 

@@ -14,21 +14,27 @@ namespace {
 constexpr int ARGUMENT_UNITS_MAX = 32768;
 wchar_t argument_units[ARGUMENT_UNITS_MAX];
 
+// The handle of a stream.
+HANDLE handle_of(OutputStream stream)
+{
+    return GetStdHandle(stream == STANDARD_ERROR ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+
 }  // namespace
 
-OutputDevice standard_output_device()
+OutputDevice device_of(OutputStream stream)
 {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = handle_of(stream);
     DWORD mode = 0;
     if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode))
         return OUTPUT_CONSOLE;
     return OUTPUT_FILE;
 }
 
-bool write_console(const char16_t* text, std::size_t count)
+bool write_console(OutputStream stream, const char16_t* text, std::size_t count)
 {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = handle_of(stream);
     while (count > 0) {
         DWORD written = 0;
         if (!WriteConsoleW(out, reinterpret_cast<const wchar_t*>(text), static_cast<DWORD>(count), &written,

@@ -1,11 +1,16 @@
-// Everything the tool prints goes through here to standard output. A file or
-// a pipe gets the exact Shift-JIS bytes, for the programs that read them. A
-// terminal whose locale is UTF-8 and a Windows console get the same text
-// converted, so that a person can read it where the tool was typed; on every
-// terminal the control bytes of a dictionary line are shown, not obeyed.
+// Everything the tools print goes through here. venoskal writes to standard
+// output: a file or a pipe gets the exact Shift-JIS bytes, for the programs
+// that read them; a terminal whose locale is UTF-8 and a Windows console get
+// the same text converted, so that a person can read it where the tool was
+// typed; on every terminal the control bytes of a dictionary line are shown,
+// not obeyed. venoskal-make writes UTF-8 to both streams, wherever they go
+// (a Windows console in UTF-16), every control character of a draft shown.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+
+#include "output/console.h"
 
 // Where a piece of text comes from, which decides how a terminal shows it.
 enum TextSource {
@@ -16,11 +21,27 @@ enum TextSource {
     // A command-line argument, already in the encoding of the terminal it
     // was typed on. On a terminal, its control characters are shown visibly.
     ARGUMENT_TEXT,
+    // UTF-8 text: a draft's, or a path that venoskal-make was given. Where
+    // the text is decoded, its control characters are shown visibly, and
+    // each part that is not UTF-8 as one U+FFFD.
+    UTF8_TEXT,
+    // The tool's own text, as print_message prints it, but not formatted and
+    // of any length.
+    TOOL_TEXT,
 };
 
-// Decides how standard output is written for the rest of the run: once, at
-// the start, before any file is opened. Until then the bytes go out exact.
+// Decides how standard output is written for the rest of venoskal's run:
+// once, at the start, before any file is opened. Until then the bytes go out
+// exact.
 void start_output();
+
+// Decides, for venoskal-make's run, that both streams take UTF-8 (a Windows
+// console: UTF-16), control characters shown, wherever they go.
+void start_utf8_output();
+
+// Whether the stream goes to a terminal or a console, as the start of the
+// run found it.
+bool is_terminal(OutputStream stream);
 
 // Prints the tool's own text: format filled with the arguments. Returns the
 // bytes formatted, counted in Shift-JIS before any conversion or newline
@@ -28,13 +49,22 @@ void start_output();
 // reached standard output, output_complete tells.
 int print_message(const char* format, ...);
 int vprint_message(const char* format, std::va_list args);
+// The same, on either stream.
+int print_to(OutputStream stream, const char* format, ...);
 
 // Prints format, whose one "%s" stands for text from source; the arguments
 // fill in the part before it, and the part after it takes none. A format
 // without "%s" is printed as print_message prints it, and text may then be
 // null.
 void print_with_text(const char* format, TextSource source, const char* text, ...);
+void print_with_text_to(OutputStream stream, const char* format, TextSource source, const char* text, ...);
 
-// Whether everything printed so far has reached standard output: writes out
-// what is still held and tells whether any write failed.
+// Prints count bytes of text from source, which may hold zero bytes, as a
+// "%s" of print_with_text shows them.
+void print_text(OutputStream stream, TextSource source, const char* text, std::size_t count);
+
+// Whether everything printed so far has reached the stream (standard output,
+// for output_complete): writes out what is still held and tells whether any
+// write failed.
+bool stream_complete(OutputStream stream);
 bool output_complete();

@@ -5,6 +5,16 @@
 #include <cstring>
 
 NewFile new_file = {{}, 0, -1};
+NewFile aside_file = {{}, 0, -1};
+
+void record_new_file_aside()
+{
+    std::memcpy(aside_file.name, new_file.name, sizeof aside_file.name);
+    aside_file.descriptor = new_file.descriptor;
+    aside_file.named = new_file.named;
+    new_file.named = 0;
+    new_file.descriptor = -1;
+}
 
 namespace {
 

@@ -18,6 +18,14 @@ struct NewFile {
     int descriptor;
 };
 extern NewFile new_file;
+// A new file set aside, complete and closed, to be put in place together
+// with the next one (venoskal-make replaces kolvane.dic and kolvane.idx at
+// once): recorded as new_file is.
+extern NewFile aside_file;
+
+// Moves the record of the new file to that of the file set aside, leaving
+// none for the new file.
+void record_new_file_aside();
 
 // Opens name for writing raw bytes if it is created there and then, with
 // mode where the system has permission bits; an existing file of that name

@@ -77,6 +77,18 @@ bool give_new_file_access(const char* replaced);
 // Removes the file that create_new_file made.
 void remove_new_file();
 
+// Sets the new file, complete and closed, aside: another can then be made
+// with create_new_file, and both are put in place one after the other. The
+// signals remove it as they remove the new file.
+void set_new_file_aside();
+
+// Gives the file set aside the access of the file named replaced, as
+// give_new_file_access gives the new file.
+bool give_aside_file_access(const char* replaced);
+
+// Removes the file set aside.
+void remove_aside_file();
+
 enum ReplaceResult { REPLACED, TARGET_IS_DIRECTORY, REPLACE_FAILED };
 
 // Gives the file that create_new_file made the name to in one step: a reader
@@ -84,3 +96,10 @@ enum ReplaceResult { REPLACED, TARGET_IS_DIRECTORY, REPLACE_FAILED };
 // (a file, or a link, which is replaced, not followed) is gone. A directory
 // named to stays. On failure the new file is still there.
 ReplaceResult put_new_file_in_place(const char* to);
+
+// Gives the file set aside the name aside_to, then the new file the name
+// new_to, each as put_new_file_in_place does; between the two, a reader sees
+// the first new and the second old. Signals that remove the files wait
+// until both are done. Returns the result of the first rename that failed,
+// or REPLACED; placed receives how many were put in place, 0, 1 or 2.
+ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* placed);

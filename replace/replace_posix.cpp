@@ -54,6 +54,8 @@ void remove_new_file_and_end(int signal_number)
 {
     if (new_file.named != 0)
         unlink(new_file.name);
+    if (aside_file.named != 0)
+        unlink(aside_file.name);
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
@@ -145,12 +147,12 @@ long long monotonic_ns()
 // The working folder, open and locked while a run renames its index.
 int folder_lock = -1;
 
-// Closes the new file's descriptor kept for giving it its access.
-void close_kept_descriptor()
+// Closes a new file's descriptor kept for giving it its access.
+void close_kept_descriptor(NewFile& file)
 {
-    if (new_file.descriptor >= 0)
-        close(new_file.descriptor);
-    new_file.descriptor = -1;
+    if (file.descriptor >= 0)
+        close(file.descriptor);
+    file.descriptor = -1;
 }
 
 }  // namespace
@@ -229,35 +231,95 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
     return NEW_FILE_MADE;
 }
 
+namespace {
+
+// Gives a new file the access of the file named replaced, as it is now.
+bool give_file_access(const NewFile& file, const char* replaced)
+{
+    return file.descriptor >= 0 && give_access(file.descriptor, access_of(replaced));
+}
+
+// Removes a new file, if it is still ours.
+void remove_file(NewFile& file)
+{
+    close_kept_descriptor(file);
+    sigset_t before;
+    hold_signals(&before);
+    if (file.named != 0)
+        unlink(file.name);
+    file.named = 0;
+    restore_signals(&before);
+}
+
+// Renames a new file to to, with the ending signals held by the caller: a
+// signal during the rename waits for it, and the handler then finds the
+// name no longer ours, and removes nothing.
+ReplaceResult rename_held(NewFile& file, const char* to)
+{
+    if (std::rename(file.name, to) != 0)
+        return errno == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
+    file.named = 0;
+    return REPLACED;
+}
+
+}  // namespace
+
 bool give_new_file_access(const char* replaced)
 {
-    return new_file.descriptor >= 0 && give_access(new_file.descriptor, access_of(replaced));
+    return give_file_access(new_file, replaced);
+}
+
+bool give_aside_file_access(const char* replaced)
+{
+    return give_file_access(aside_file, replaced);
 }
 
 void remove_new_file()
 {
-    close_kept_descriptor();
+    remove_file(new_file);
+}
+
+void set_new_file_aside()
+{
     sigset_t before;
     hold_signals(&before);
-    if (new_file.named != 0)
-        unlink(new_file.name);
-    new_file.named = 0;
+    record_new_file_aside();
     restore_signals(&before);
+}
+
+void remove_aside_file()
+{
+    remove_file(aside_file);
 }
 
 ReplaceResult put_new_file_in_place(const char* to)
 {
-    // A signal during the rename waits for it: the handler then finds the
-    // name no longer ours, and removes nothing.
     sigset_t before;
     hold_signals(&before);
-    bool renamed = std::rename(new_file.name, to) == 0;
-    int error = errno;
-    if (renamed)
-        new_file.named = 0;
+    ReplaceResult placed = rename_held(new_file, to);
     restore_signals(&before);
-    if (!renamed)
-        return error == EISDIR ? TARGET_IS_DIRECTORY : REPLACE_FAILED;
-    close_kept_descriptor();
-    return REPLACED;
+    if (placed == REPLACED)
+        close_kept_descriptor(new_file);
+    return placed;
+}
+
+ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* placed)
+{
+    // Signals wait for both renames, so that none ends the run between them.
+    sigset_t before;
+    hold_signals(&before);
+    *placed = 0;
+    ReplaceResult result = rename_held(aside_file, aside_to);
+    if (result == REPLACED) {
+        *placed = 1;
+        result = rename_held(new_file, new_to);
+        if (result == REPLACED)
+            *placed = 2;
+    }
+    restore_signals(&before);
+    if (*placed >= 1)
+        close_kept_descriptor(aside_file);
+    if (*placed == 2)
+        close_kept_descriptor(new_file);
+    return result;
 }

@@ -187,22 +187,20 @@ NewFileResult create_new_file(char* name, const char*, std::FILE** file)
     return NEW_FILE_MADE;
 }
 
-bool give_new_file_access(const char*)
+namespace {
+
+// Removes a new file, if it is still ours.
+void remove_file(NewFile& file)
 {
-    // ReplaceFileW gives it, in the same step as the replacement.
-    return true;
+    if (file.named != 0)
+        _unlink(file.name);
+    file.named = 0;
 }
 
-void remove_new_file()
+// Gives a new file the name to.
+ReplaceResult put_in_place(NewFile& file, const char* to)
 {
-    if (new_file.named != 0)
-        _unlink(new_file.name);
-    new_file.named = 0;
-}
-
-ReplaceResult put_new_file_in_place(const char* to)
-{
-    if (!full_path(new_file.name, full_from) || !full_path(to, full_to))
+    if (!full_path(file.name, full_from) || !full_path(to, full_to))
         return REPLACE_FAILED;
     DWORD attributes = GetFileAttributesW(full_to);
     bool placed;
@@ -223,11 +221,57 @@ ReplaceResult put_new_file_in_place(const char* to)
             placed = move_into_place();
     }
     if (placed) {
-        new_file.named = 0;
+        file.named = 0;
         return REPLACED;
     }
     attributes = GetFileAttributesW(full_to);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return TARGET_IS_DIRECTORY;
     return REPLACE_FAILED;
+}
+
+}  // namespace
+
+bool give_new_file_access(const char*)
+{
+    // ReplaceFileW gives it, in the same step as the replacement.
+    return true;
+}
+
+bool give_aside_file_access(const char*)
+{
+    return true;
+}
+
+void remove_new_file()
+{
+    remove_file(new_file);
+}
+
+void set_new_file_aside()
+{
+    record_new_file_aside();
+}
+
+void remove_aside_file()
+{
+    remove_file(aside_file);
+}
+
+ReplaceResult put_new_file_in_place(const char* to)
+{
+    return put_in_place(new_file, to);
+}
+
+ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* placed)
+{
+    *placed = 0;
+    ReplaceResult result = put_in_place(aside_file, aside_to);
+    if (result == REPLACED) {
+        *placed = 1;
+        result = put_in_place(new_file, new_to);
+        if (result == REPLACED)
+            *placed = 2;
+    }
+    return result;
 }

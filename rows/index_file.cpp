@@ -25,9 +25,8 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 }  // namespace
 
-void write_index_file(void (*close_dictionary)())
+void build_index_records(unsigned char records[INDEX_FILE_SIZE])
 {
-    unsigned char records[ROW_COUNT * INDEX_RECORD_SIZE];
     for (int i = 0; i < ROW_COUNT; ++i) {
         std::int64_t end = i + 1 < ROW_COUNT ? row_start[i + 1] : line_offset;
         row_size[i] = end - row_start[i];
@@ -35,6 +34,12 @@ void write_index_file(void (*close_dictionary)())
         put_le(record, static_cast<std::uint32_t>(row_start[i]), 4);
         put_le(record + 4, static_cast<std::uint32_t>(row_size[i]), 2);
     }
+}
+
+void write_index_file(void (*close_dictionary)())
+{
+    unsigned char records[INDEX_FILE_SIZE];
+    build_index_records(records);
 
     // A reader of kolvane.idx, and a run that fails or is killed, see the
     // old index whole or the new one whole: the new one is written beside

@@ -1,9 +1,16 @@
 // kolvane.idx: one record per row of where its lines lie in kolvane.dic.
 #pragma once
 
+#include "common/scan_state.h"
+
 // Each record: the row's start, signed 32-bit, then the low 16 bits of its
 // size, both little-endian; ROW_COUNT records and nothing else.
 constexpr int INDEX_RECORD_SIZE = 6;
+constexpr int INDEX_FILE_SIZE = ROW_COUNT * INDEX_RECORD_SIZE;
+
+// Computes row_size from row_start and line_offset (the end of the last
+// row) and writes the records of the index, as kolvane.idx holds them.
+void build_index_records(unsigned char records[INDEX_FILE_SIZE]);
 
 // Computes row_size and puts a new kolvane.idx in place of any old one, whole
 // or not at all, only while kolvane.dic is still the dictionary that

@@ -5,13 +5,19 @@
 //                 swapped for one of a directory just before it
 //   read-partial  the first fread of the dictionary returns its first bytes
 //                 and then the error (a read that fails after some bytes)
-//   write, close, rename   that call on the new index fails with EIO
-//   SIGNAL-write, SIGNAL-rename   the process gets the signal in that call,
+//   write, close, rename   that call on the new index fails with EIO (a
+//                 write: fwrite or writev, to any file but the standard ones)
+//   rename-2      the second rename fails with EIO (venoskal-make's of the
+//                 index, after that of the dictionary)
+//   SIGNAL-write, SIGNAL-write-2, SIGNAL-rename   the process gets the
+//                 signal in that call (write-2: the second write, venoskal-
+//                 make's of the index, after the dictionary's is set aside),
 //                 SIGNAL its name in lower case without SIG (kill, int,
 //                 quit, segv, rtmin, ...: see signal_in); then the call goes
 //                 on (after stop, once the process is continued)
-//   hold-read, hold-lock, hold-rename   the second fread of the dictionary,
-//                 the flock, or the rename waits: it creates the file
+//   hold-read, hold-lock, hold-rename, hold-rename-2   the second fread of
+//                 the dictionary, the flock, the rename or the second rename
+//                 waits: it creates the file
 //                 HELD_MARK in the working directory and goes on once the
 //                 test has created GO_MARK, which it removes
 //   deny-chmod, deny-chown   fchmod or fchown fails with EPERM, as on a file
@@ -26,6 +32,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -140,18 +147,37 @@ extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, 
     return real_fread(buffer, size, count, stream);
 }
 
+// A write to a file other than the standard streams, by fwrite or writev:
+// false when it is to fail.
+bool file_write_goes_on()
+{
+    static int calls = 0;
+    signal_in("write");
+    if (++calls == 2)
+        signal_in("write-2");
+    if (fault_is("write")) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 extern "C" std::size_t fwrite(const void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
 {
     using Fwrite = std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*);
     static auto real_fwrite = real<Fwrite>("fwrite");
-    if (!standard_stream(stream)) {
-        signal_in("write");
-        if (fault_is("write")) {
-            errno = EIO;
-            return 0;
-        }
-    }
+    if (!standard_stream(stream) && !file_write_goes_on())
+        return 0;
     return real_fwrite(buffer, size, count, stream);
+}
+
+extern "C" ssize_t writev(int fd, const struct iovec* pieces, int count)
+{
+    using Writev = ssize_t (*)(int, const struct iovec*, int);
+    static auto real_writev = real<Writev>("writev");
+    if (fd > 2 && !file_write_goes_on())
+        return -1;
+    return real_writev(fd, pieces, count);
 }
 
 extern "C" int fclose(std::FILE* stream)
@@ -171,10 +197,12 @@ extern "C" int rename(const char* from, const char* to)
 {
     using Rename = int (*)(const char*, const char*);
     static auto real_rename = real<Rename>("rename");
+    static int calls = 0;
+    ++calls;
     signal_in("rename");
-    if (fault_is("hold-rename"))
+    if (fault_is("hold-rename") || (fault_is("hold-rename-2") && calls == 2))
         hold_here();
-    if (fault_is("rename")) {
+    if (fault_is("rename") || (fault_is("rename-2") && calls == 2)) {
         errno = EIO;
         return -1;
     }

@@ -31,6 +31,27 @@ fs::path make_temp_dir()
     return pattern;
 }
 
+void read_to_end(int fd, std::string& output);
+
+// A file without a name, for the tool to write to and the harness to read.
+int unnamed_file()
+{
+    std::string pattern = (fs::temp_directory_path() / "venoskal-output-XXXXXX").string();
+    int fd = mkstemp(pattern.data());
+    if (fd < 0 || unlink(pattern.c_str()) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a file for the tool's output");
+    return fd;
+}
+
+// Appends what the file at fd holds, from its start, to output, and closes it.
+void read_unnamed_file(int fd, std::string& output)
+{
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        throw std::runtime_error("cannot read the tool's output back");
+    read_to_end(fd, output);
+    close(fd);
+}
+
 // A new pseudo-terminal, raw, both ends closed on exec: out[0] is its
 // master, out[1] the terminal.
 void open_terminal(int out[2])
@@ -100,15 +121,28 @@ int read_terminal(int master, int terminal, pid_t child, std::string& output)
 
 // Runs the tool once in dir, its standard output collected in output (when
 // captured or a terminal). Returns the wait status.
-int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, std::string& output)
+int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, std::string& output,
+           std::string& errors)
 {
     // Standard output is captured through a pipe, as a user's `| cat` would:
-    // no limit on the size of files the tool writes applies to it.
+    // no limit on the size of files the tool writes applies to it. With
+    // standard error on a terminal, which the harness reads until the tool
+    // has ended, it goes to a file instead.
     int out[2] = {-1, -1};
-    if (run.output == Stdout::Capture && pipe2(out, O_CLOEXEC) != 0)
+    bool output_to_file = run.output == Stdout::Capture && run.errors == Stderr::Terminal;
+    if (output_to_file)
+        out[0] = out[1] = unnamed_file();
+    else if (run.output == Stdout::Capture && pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     if (run.output == Stdout::Terminal)
         open_terminal(out);
+    if (run.output == Stdout::Terminal && run.errors == Stderr::Terminal)
+        throw std::runtime_error("standard output and error cannot both be terminals here");
+    int err[2] = {-1, -1};
+    if (run.errors == Stderr::Capture)
+        err[0] = err[1] = unnamed_file();
+    if (run.errors == Stderr::Terminal)
+        open_terminal(err);
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -137,6 +171,8 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         } else if (dup2(out[1], 1) < 0) {
             _exit(121);
         }
+        if (run.errors != Stderr::Inherit && dup2(err[1], 2) < 0)
+            _exit(126);
         if (!run.fault.empty()) {
             setenv("LD_PRELOAD", VENOSKAL_FAULT_SHIM, 1);
             setenv("VENOSKAL_FAULT", run.fault.c_str(), 1);
@@ -159,6 +195,19 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
     }
 
     int wait_status = 0;
+    if (run.errors == Stderr::Terminal) {
+        wait_status = read_terminal(err[0], err[1], child, errors);
+        close(err[0]);
+        close(err[1]);
+        if (output_to_file)
+            read_unnamed_file(out[0], output);
+        else if (run.output == Stdout::Capture) {
+            close(out[1]);
+            read_to_end(out[0], output);
+            close(out[0]);
+        }
+        return wait_status;
+    }
     if (run.output == Stdout::Terminal && run.hang_up_when_stopped) {
         close(out[1]);
         if (waitpid(child, &wait_status, WUNTRACED) != child || !WIFSTOPPED(wait_status)) {
@@ -174,6 +223,8 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         wait_status = read_terminal(out[0], out[1], child, output);
         close(out[0]);
         close(out[1]);
+        if (run.errors == Stderr::Capture)
+            read_unnamed_file(err[0], errors);
         return wait_status;
     } else if (run.output == Stdout::Capture) {
         close(out[1]);
@@ -181,6 +232,8 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         close(out[0]);
     }
     waitpid(child, &wait_status, 0);
+    if (run.errors == Stderr::Capture)
+        read_unnamed_file(err[0], errors);
     return wait_status;
 }
 
@@ -228,6 +281,16 @@ std::string tool_binary()
     return VENOSKAL_BINARY;
 }
 
+std::string make_binary()
+{
+    return VENOSKAL_MAKE_BINARY;
+}
+
+std::vector<std::string> make_command()
+{
+    return command_from_environment("VENOSKAL_MAKE_COMMAND", VENOSKAL_MAKE_BINARY);
+}
+
 ToolResult run_tool(const ToolRun& run)
 {
     fs::path dir = make_temp_dir();
@@ -235,10 +298,14 @@ ToolResult run_tool(const ToolRun& run)
         write_file(dir / "kolvane.dic", *run.dictionary);
     if (run.index)
         write_file(dir / "kolvane.idx", *run.index);
+    for (const auto& [name, bytes] : run.files) {
+        fs::create_directories((dir / name).parent_path());
+        write_file(dir / name, bytes);
+    }
     if (run.prepare)
         run.prepare(dir);
 
-    if (tool_is_windows() && (run.output != Stdout::Capture || !run.fault.empty() || run.file_size_limit >= 0 ||
+    if (tool_is_windows() && (run.output != Stdout::Capture || run.errors == Stderr::Terminal || !run.fault.empty() || run.file_size_limit >= 0 ||
                               !run.prefix.empty() || run.expected_signal != 0 || run.locale))
         ADD_FAILURE() << "a case that needs POSIX was run against a Windows build; name its suite Posix*";
 
@@ -256,18 +323,21 @@ ToolResult run_tool(const ToolRun& run)
     int wait_status = 0;
     for (int attempt = 1;; ++attempt) {
         result.output.clear();
-        wait_status = launch(run, dir, argv, result.output);
+        result.errors.clear();
+        wait_status = launch(run, dir, argv, result.output, result.errors);
         // Wine now and then fails to start a program at all: it ends with
         // status 1, a status venoskal never gives, before anything is
         // printed. Such a launch is tried once more, and said so.
         bool wine_did_not_start = tool_is_windows() && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1 &&
-                                  result.output.empty();
+                                  result.output.empty() && result.errors.empty();
         if (!wine_did_not_start || attempt == 2)
             break;
         std::fprintf(stderr, "Wine did not start the tool (status 1, nothing printed): starting it again\n");
     }
     if (run.output == Stdout::Capture && tool_is_windows())
         result.output = from_windows_text(result.output);
+    if (run.errors == Stderr::Capture && tool_is_windows())
+        result.errors = from_windows_text(result.errors);
 
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
     // The tool ends with a status of its own; a signal is a crash, or a
@@ -279,6 +349,9 @@ ToolResult run_tool(const ToolRun& run)
     fs::path index = dir / "kolvane.idx";
     if (fs::is_regular_file(fs::symlink_status(index)))
         result.index = read_file(index);
+    fs::path dictionary = dir / "kolvane.dic";
+    if (fs::is_regular_file(fs::symlink_status(dictionary)))
+        result.dictionary = read_file(dictionary);
     for (const fs::directory_entry& entry : fs::directory_iterator(dir))
         result.files.push_back(entry.path().filename().string());
     std::sort(result.files.begin(), result.files.end());

@@ -1,11 +1,14 @@
-// Runs the venoskal binary in a fresh directory and collects what it did.
+// Runs the venoskal binary (or venoskal-make) in a fresh directory and
+// collects what it did.
 //
 // The tool is the binary built beside the tests, or the command given in the
 // environment variable VENOSKAL_COMMAND (words separated by spaces), such as
-// a Windows build run through Wine. VENOSKAL_PLATFORM=windows says that the
-// tool is a Windows build: its standard output is then a text stream, each
-// newline written as CR LF, and the harness turns it back into the bytes the
-// POSIX build prints, so that every test compares the same expected bytes.
+// a Windows build run through Wine; venoskal-make likewise, or
+// VENOSKAL_MAKE_COMMAND. VENOSKAL_PLATFORM=windows says that the tools are
+// Windows builds: their standard output and error are then text streams, each
+// newline written as CR LF, and the harness turns them back into the bytes
+// the POSIX build prints, so that every test compares the same expected
+// bytes.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +24,11 @@
 // tool's controlling terminal, so that its hang-up sends no SIGHUP.
 enum class Stdout { Capture, DevFull, Closed, Terminal };
 
+// Standard error of the tool: the harness's own, a file that the harness
+// reads, or a new pseudo-terminal as above (standard output then goes to a
+// file, when it is captured).
+enum class Stderr { Inherit, Capture, Terminal };
+
 // The cases that need POSIX (a FIFO, links, a preloaded fault, /dev/full,
 // file size limits, another user, a signal, a closed descriptor) are in
 // suites named Posix*, which a run against a Windows build leaves out.
@@ -31,6 +39,10 @@ struct ToolRun {
     // Bytes of a kolvane.idx that exists before the run.
     std::optional<std::string> index;
     Stdout output = Stdout::Capture;
+    Stderr errors = Stderr::Inherit;
+    // More files made in the directory before the run: a path in it (its
+    // folders made as needed) and the file's bytes.
+    std::vector<std::pair<std::string, std::string>> files;
     // A fault that the preloaded shim makes, such as "write" or "kill-rename"
     // (support/fault_shim.cpp lists them); empty: none.
     std::string fault;
@@ -59,9 +71,13 @@ struct ToolRun {
 
 struct ToolResult {
     std::string output;
+    // Standard error, when captured.
+    std::string errors;
     int status = -1;
-    // Contents of kolvane.idx after the run if it is a regular file.
+    // Contents of kolvane.idx and kolvane.dic after the run if each is a
+    // regular file.
     std::optional<std::string> index;
+    std::optional<std::string> dictionary;
     // The names in the directory after the run, sorted.
     std::vector<std::string> files;
 };
@@ -73,6 +89,13 @@ std::string tool_binary();
 // The words of the command in the environment variable, split at spaces,
 // or the program built alone when the variable is unset or empty.
 std::vector<std::string> command_from_environment(const char* variable, const std::string& built);
+
+// The words that run venoskal-make: VENOSKAL_MAKE_COMMAND, or the binary
+// built beside the tests.
+std::vector<std::string> make_command();
+
+// The path of the venoskal-make binary built beside the tests.
+std::string make_binary();
 
 ToolResult run_tool(const ToolRun& run);
 

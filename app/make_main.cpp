@@ -1,0 +1,8 @@
+#include "app/make_run.h"
+#include "replace/replace.h"
+
+int main(int argc, char* argv[])
+{
+    ignore_file_size_signal();
+    return make_run(argc, argv);
+}

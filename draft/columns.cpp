@@ -1,0 +1,75 @@
+#include "draft/columns.h"
+
+#include "encoding/utf8.h"
+#include "encoding/width.h"
+
+namespace {
+
+constexpr char32_t DEL = 0x7F;
+
+bool is_c1_control(char32_t c)
+{
+    return c >= 0x80 && c <= 0x9F;
+}
+
+// The screen columns that c takes, for an editor: controls as ^X or <80>.
+std::int64_t display_width(char32_t c)
+{
+    if (c < 0x20 || c == DEL)
+        return 2;
+    if (is_c1_control(c))
+        return 4;
+    return character_width(c);
+}
+
+}  // namespace
+
+char32_t character_at(const unsigned char* text, std::size_t length, std::size_t offset, std::size_t* bytes)
+{
+    char32_t c = 0;
+    int sequence = next_utf8(text + offset, length - offset, &c);
+    if (sequence < 0) {
+        *bytes = static_cast<std::size_t>(-sequence);
+        return 0xFFFD;
+    }
+    *bytes = static_cast<std::size_t>(sequence);
+    return c;
+}
+
+std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit unit)
+{
+    if (unit == COLUMN_BYTE)
+        return static_cast<std::int64_t>(offset) + 1;
+    std::int64_t column = 0;
+    for (std::size_t i = 0; i < offset;) {
+        char32_t c = 0;
+        int sequence = next_utf8(text + i, offset - i, &c);
+        if (sequence < 0) {
+            std::size_t bytes = static_cast<std::size_t>(-sequence);
+            column += unit == COLUMN_UTF16 ? 1 : 4 * static_cast<std::int64_t>(bytes);
+            i += bytes;
+            continue;
+        }
+        i += static_cast<std::size_t>(sequence);
+        if (unit == COLUMN_UTF16)
+            column += c > 0xFFFF ? 2 : 1;
+        else if (c == '\t')
+            column = (column / TAB_STOP + 1) * TAB_STOP;
+        else
+            column += display_width(c);
+    }
+    return column + 1;
+}
+
+std::int64_t shown_width(const unsigned char* text, std::size_t from, std::size_t to)
+{
+    std::int64_t width = 0;
+    for (std::size_t i = from; i < to;) {
+        std::size_t bytes = 0;
+        char32_t c = character_at(text, to, i, &bytes);
+        // Controls are shown as one picture each; C1 controls as U+FFFD.
+        width += c < 0xA0 ? 1 : character_width(c);
+        i += bytes;
+    }
+    return width;
+}

@@ -1,0 +1,34 @@
+// Columns of a draft line, counted as the draft's editor counts them, and
+// the width of a line as a terminal shows it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum ColumnUnit {
+    // Columns of the screen: a tab to the next multiple of 8, a wide
+    // character 2, a control character 2 (^X), a C1 control and each byte
+    // that is not UTF-8 4 (<80>, \200). Emacs counts so, and Vim's "%v".
+    COLUMN_DISPLAY,
+    // Bytes of UTF-8. Vim's "%c".
+    COLUMN_BYTE,
+    // UTF-16 units: a character beyond U+FFFF 2, each part that is not
+    // UTF-8 1 (one U+FFFD). Visual Studio Code counts so.
+    COLUMN_UTF16,
+};
+
+// The tab stops of a screen.
+constexpr std::int64_t TAB_STOP = 8;
+
+// The 1-based column, in unit, of the byte at offset of text (a line
+// without its line end; offset may be its length, the place after it).
+std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit unit);
+
+// The columns of a terminal that text[from, to) takes as it is printed
+// (control characters as their pictures, each part that is not UTF-8 as
+// U+FFFD), and the place where its next character begins.
+std::int64_t shown_width(const unsigned char* text, std::size_t from, std::size_t to);
+
+// The character at text[offset, length): its code point, and its length
+// in bytes; U+FFFD with the length of the part that is not UTF-8.
+char32_t character_at(const unsigned char* text, std::size_t length, std::size_t offset, std::size_t* bytes);

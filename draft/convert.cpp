@@ -1,0 +1,106 @@
+#include "draft/convert.h"
+
+#include <cstring>
+
+#include "draft/line_faults.h"
+#include "encoding/cp932.h"
+#include "encoding/utf8.h"
+
+unsigned char converted_line[CONVERTED_HELD];
+std::size_t converted_length = 0;
+std::uint32_t converted_from[CONVERTED_HELD];
+
+namespace {
+
+constexpr unsigned char STAND_IN = '?';
+constexpr unsigned char END_OF_FILE_MARK = 0x1A;
+
+// The length of the run at text that is plain ASCII, 0x20 to 0x7E and the
+// controls but zero and 0x1A, which converts to itself: found eight bytes at
+// a time, since most of a draft is such runs.
+std::size_t plain_run(const unsigned char* text, std::size_t length)
+{
+    constexpr std::uint64_t EACH = 0x0101010101010101ULL;
+    constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7FULL;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        // The top bit of each byte that is 0x80 or more, zero, or 0x1A,
+        // exactly.
+        auto zero_tops = [](std::uint64_t x) { return ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN); };
+        std::uint64_t marks = (word & ~LOW_SEVEN) | zero_tops(word) | zero_tops(word ^ (EACH * END_OF_FILE_MARK));
+        if (marks != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            return i + static_cast<std::size_t>(__builtin_clzll(marks)) / 8;
+#else
+            return i + static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#endif
+        }
+    }
+    for (; i < length; ++i)
+        if (text[i] >= 0x80 || text[i] == 0 || text[i] == END_OF_FILE_MARK)
+            break;
+    return i;
+}
+
+}  // namespace
+
+bool convert_line(const DraftLine& line, bool map)
+{
+    const unsigned char* text = line.text;
+    std::size_t length = line.length;
+    std::size_t out = 0;
+    bool faults = false;
+    for (std::size_t i = 0; i < length;) {
+        std::size_t run = plain_run(text + i, length - i);
+        if (run > 0) {
+            std::memcpy(converted_line + out, text + i, run);
+            if (map)
+                for (std::size_t k = 0; k < run; ++k)
+                    converted_from[out + k] = static_cast<std::uint32_t>(i + k);
+            out += run;
+            i += run;
+            continue;
+        }
+        std::size_t start = i;
+        char32_t c = 0;
+        int sequence = next_utf8(text + i, length - i, &c);
+        int bytes = 0;
+        if (sequence < 0) {
+            add_line_fault(FAULT_NOT_UTF8, i).end = i + static_cast<std::size_t>(-sequence);
+            i += static_cast<std::size_t>(-sequence);
+        } else {
+            i += static_cast<std::size_t>(sequence);
+            if (c == 0)
+                add_line_fault(FAULT_ZERO_BYTE, start);
+            else if (c == END_OF_FILE_MARK)
+                add_line_fault(FAULT_END_MARK, start);
+            else
+                bytes = encode_cp932(c, converted_line + out);
+            if (bytes == 0 && c != 0 && c != END_OF_FILE_MARK)
+                add_line_fault(FAULT_NO_CP932, start).value = static_cast<std::int64_t>(c);
+        }
+        if (bytes == 0) {
+            faults = true;
+            // Before the start of the line it most likely stands for nothing:
+            // a stray mark or space before the ":", to be deleted.
+            if (out == 0)
+                continue;
+            converted_line[out] = STAND_IN;
+            bytes = 1;
+        }
+        if (map)
+            for (int k = 0; k < bytes; ++k)
+                converted_from[out + static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(start);
+        out += static_cast<std::size_t>(bytes);
+    }
+    converted_length = out;
+    converted_line[out] = '\r';
+    converted_line[out + 1] = '\n';
+    converted_line[out + 2] = '\0';
+    if (map)
+        for (std::size_t k = out; k < out + 3; ++k)
+            converted_from[k] = static_cast<std::uint32_t>(length);
+    return faults;
+}

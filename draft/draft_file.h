@@ -1,0 +1,42 @@
+// The draft's file and folder, named by UTF-8 paths, and the command line in
+// UTF-8. One file per platform implements this header: draft_file_posix.cpp
+// and draft_file_windows.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// The arguments in UTF-8: POSIX passes them on as they are; Windows takes
+// them again from its wide command line, since the argv it gives are in the
+// ANSI code page, which cannot name every file.
+char** arguments_in_utf8(int argc, char* argv[]);
+
+// Opens the file at path for reading raw bytes; null, with errno set, when
+// it cannot be opened.
+std::FILE* open_draft(const char* path);
+
+// The last part of path: the name of the file in its folder.
+const char* base_name(const char* path);
+
+// Makes the folder that holds the file at path the working folder. False,
+// with errno set, when it cannot.
+bool enter_folder_of(const char* path);
+
+// Whether a directory stands under name.
+bool is_directory(const char* name);
+
+// A stretch of bytes to be written.
+struct Piece {
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// Writes the count pieces to file, one after the other, in as few calls to
+// the system as it can (POSIX: writev). Returns whether all were written.
+bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count);
+
+// Memory for the tables of a run, zeroed, kept until the process ends; null
+// when there is none. Where the system has huge pages (Linux), they are
+// asked for, so that touching the tables costs a fault for each 2 MiB
+// rather than for each 4 KiB.
+void* working_memory(std::size_t size);

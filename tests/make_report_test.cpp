@@ -1,0 +1,359 @@
+// What venoskal-make reports of a draft with faults, through the real binary:
+// every fault at its draft line and column, in the draft's order, venoskal's
+// own words for what venoskal also finds, and nothing written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "support/dictionary.h"
+#include "support/fifo.h"
+#include "support/files.h"
+#include "support/index_runs.h"
+#include "support/make_runs.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+const std::string OLD_DICTIONARY = "a dictionary from an earlier run";
+const std::string OLD_INDEX = "an index from an earlier run";
+
+struct FaultCase {
+    const char* name;
+    std::string draft;
+    // The diagnostics, without the summary.
+    std::string report;
+    std::int64_t errors;
+    std::int64_t warnings;
+};
+
+// Runs venoskal-make on each draft beside an old dictionary and index, and
+// expects the whole report, status 1, and both old files as they were.
+void expect_faults(const std::vector<FaultCase>& cases, const std::vector<std::string>& args = {})
+{
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolResult result = run_tool(make_run_of(c.draft, args, OLD_DICTIONARY, OLD_INDEX));
+        EXPECT_BYTES(c.report + faults_summary(c.errors, c.warnings), result.errors);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
+        EXPECT_EQ(result.index, OLD_INDEX);
+        EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.dic", "kolvane.idx", "kolvane.txt"}));
+    }
+}
+
+// A sound line, to stand around the faulty ones.
+const std::string SOUND = ":あ;/x/\n";
+
+}  // namespace
+
+TEST(MakeReport, EachFaultOfTheConversion)
+{
+    expect_faults({
+        {"a byte that begins no character", SOUND + ":あ;/x\xff/\n",
+         error_at(2, 7, "UTF-8 ではないバイト 0xFF があります。"), 1, 0},
+        {"a character cut short: one U+FFFD, as an editor shows it", ":あ;/\xe3\x81/\n" + SOUND,
+         error_at(1, 6, "UTF-8 ではないバイト 0xE3 0x81 があります。"), 1, 0},
+        {"an encoded surrogate", ":あ;/\xed\xa0\x80/\n",
+         error_at(1, 6, "UTF-8 ではないバイト 0xED があります。") + error_at(1, 10, "UTF-8 ではないバイト 0xA0 があります。") +
+             error_at(1, 14, "UTF-8 ではないバイト 0x80 があります。"),
+         3, 0},
+        {"a character that CP932 lacks", ":あ;/🌸/\n", error_at(1, 6, "CP932 にない文字 U+1F338「🌸」があります。"), 1, 0},
+        {"a byte-order mark after the start", SOUND + "\xef\xbb\xbf:い;/x/\n",
+         error_at(2, 1, "CP932 にない文字 U+FEFF「\xef\xbb\xbf」があります。"), 1, 0},
+        {"a zero byte", std::string(":あ;/x\0/\n", 9), error_at(1, 7, "ゼロのバイト（U+0000）があります。"), 1, 0},
+        {"U+001A", ":あ;/x\x1a/\n", error_at(1, 7, "U+001A があります。venoskal はそこで辞書を読み終えます。"), 1, 0},
+    });
+}
+
+TEST(MakeReport, EachCheckOfVenoskalInItsOwnWords)
+{
+    expect_faults({
+        {"a tab", ":あ\t;/x/\n", error_at(1, 4, said(reason::TAB) + " [U+0009 タブ]"), 1, 0},
+        {"no start mark: a full-width colon (its key is not looked at)", "：かわ;/川/\n",
+         error_at(1, 1, said(reason::START_MARK) + " [U+FF1A「：」]"), 1, 0},
+        {"a blank line: only its start", SOUND + "\n:い;/y/\n", error_at(2, 1, said(reason::START_MARK)), 1, 0},
+        {"a second colon", ":あ;/x:y/\n", error_at(1, 7, said(reason::COLON)), 1, 0},
+        {"no header end: a full-width semicolon, named before the slash", ":かわ；/川/\n",
+         error_at(1, 8, said(reason::HEADER_END) + " [「/」の前は U+FF1B「；」]"), 1, 0},
+        {"no header end at all", ":かわ/川/\n", error_at(1, 6, said(reason::HEADER_END)), 1, 0},
+        {"a second semicolon", ":あ;/x;y/\n", error_at(1, 7, said(reason::TWO_SEMICOLONS)), 1, 0},
+        {"an empty item", ":かわ;/川/皮//革/\n", error_at(1, 13, said(reason::EMPTY_ITEM)), 1, 0},
+        {"a trailing space", ":あ;/x/ \n", error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]"), 1, 0},
+        {"a trailing full-width space", ":あ;/x/\u3000\n",
+         error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+3000 全角スペース]"), 1, 0},
+        {"a trailing space before CR LF", ":あ;/x/ \r\n",
+         error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]"), 1, 0},
+        {"no closing slash", ":あ;/x\n", error_at(1, 6, said(reason::CLOSING_SLASH)), 1, 0},
+        {"a katakana key", ":ア;/x/\n", error_at(1, 2, said(reason::unknown_key(sjis("ア")))), 1, 0},
+    });
+}
+
+TEST(MakeReport, SeveralFaultsOnOneLineInTheOrderOfTheirColumns)
+{
+    // : あ TAB ; / x : y / / z ; / SPACE, at display columns 1 2 4 9 10 11
+    // 12 13 14 15 16 17 18 19.
+    expect_faults({
+        {"five faults", SOUND + ":あ\t;/x:y//z;/ \n" + ":い;/y/\n",
+         error_at(2, 4, said(reason::TAB) + " [U+0009 タブ]") + error_at(2, 12, said(reason::COLON)) +
+             error_at(2, 14, said(reason::EMPTY_ITEM)) + error_at(2, 17, said(reason::TWO_SEMICOLONS)) +
+             error_at(2, 19, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]"),
+         5, 0},
+        {"a character that CP932 lacks, and a check of its own", ":あ;/🌸//x\n",
+         error_at(1, 6, "CP932 にない文字 U+1F338「🌸」があります。") + error_at(1, 8, said(reason::EMPTY_ITEM)) +
+             error_at(1, 10, said(reason::CLOSING_SLASH)),
+         3, 0},
+        {"a stray character before the start: deleted, the rest is checked", "🌸あ;/x/\n\xe2\x80\x8b:い;/y/\n",
+         error_at(1, 1, "CP932 にない文字 U+1F338「🌸」があります。") + error_at(1, 3, said(reason::START_MARK)) +
+             error_at(2, 1, "CP932 にない文字 U+200B「\xe2\x80\x8b」があります。"),
+         3, 0},
+    });
+}
+
+TEST(MakeReport, ColumnsInEachUnit)
+{
+    // : あ ; / TAB 🌸 漢 0xFF / x / / y /, at bytes 0 1 4 5 6 7 11 14 15 ...
+    const std::string draft = ":あ;/\t🌸漢\xff/x//y/\n";
+    auto report = [](int tab, int flower, int byte, int empty) {
+        return error_at(1, tab, said(reason::TAB) + " [U+0009 タブ]") +
+               error_at(1, flower, "CP932 にない文字 U+1F338「🌸」があります。") +
+               error_at(1, byte, "UTF-8 ではないバイト 0xFF があります。") + error_at(1, empty, said(reason::EMPTY_ITEM));
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string report;
+    };
+    const Case cases[] = {
+        // A tab to the next multiple of 8, wide characters 2, a byte that is
+        // not UTF-8 4 (as <ff>).
+        {{}, report(6, 9, 13, 19)},
+        {{"--column-unit=display"}, report(6, 9, 13, 19)},
+        {{"--column-unit=byte"}, report(7, 8, 15, 18)},
+        // U+1F338 is two units; the byte that is not UTF-8 one U+FFFD.
+        {{"--column-unit", "utf16"}, report(5, 6, 9, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
+        expect_faults({{"columns", draft, c.report, 4, 0}}, c.args);
+    }
+}
+
+TEST(MakeReport, ALineTooLongForVenoskalsLineBuffer)
+{
+    // 1022 bytes and CR LF: one more than the buffer holds. The column is
+    // that of the character whose bytes pass 1021, here the last "/".
+    const std::string long_line = ":あ;/" + std::string(1016, 'x') + "/";
+    const std::string too_long = said(reason::OVERFLOW) + " [CR LF を含めて 1024 バイト、上限 1023 バイト]";
+    expect_faults({
+        {"1024 bytes", long_line + "\n", error_at(1, 1022, too_long), 1, 0},
+        // Its other faults are found all the same.
+        {"1024 bytes and a tab", long_line.substr(0, 10) + "\t" + long_line.substr(11) + "\n",
+         error_at(1, 10, said(reason::TAB) + " [U+0009 タブ]") + error_at(1, 1022 + 7 - 1, too_long), 2, 0},
+        // Kanji are two bytes in CP932, three in the draft: byte 1021 is the
+        // first of the 510th.
+        {"kanji", ":あ;/" + [] { std::string s; for (int i = 0; i < 509; ++i) s += "漢"; return s; }() + "/\n",
+         error_at(1, 6 + 2 * 508, said(reason::OVERFLOW) + " [CR LF を含めて 1026 バイト、上限 1023 バイト]"), 1, 0},
+    });
+    // 1021 bytes and CR LF fit.
+    ToolResult result = run_tool(make_run_of(":あ;/" + std::string(1015, 'x') + "/\n", {"--check"}));
+    EXPECT_BYTES(clean_summary(1, 0), result.errors);
+    EXPECT_EQ(result.status, 0);
+}
+
+namespace {
+
+// Lines of row of the given sizes, in the draft, each different.
+std::string row_lines(int row, const std::vector<std::int64_t>& sizes, int first_tag)
+{
+    std::string out;
+    for (std::int64_t size : sizes)
+        out += draft_line_of_size(row, size, first_tag++) + "\n";
+    return out;
+}
+
+std::string row_too_large(int row_kana_line, const std::string& kana, std::int64_t beyond, std::int64_t limit)
+{
+    return error_at(row_kana_line, 1,
+                    "[" + kana + "]行のエントリー数が[" + std::to_string(beyond) +
+                        "バイト]オーバーフローしました [この行から上限 " + std::to_string(limit) + " バイトを超えます]");
+}
+
+std::string beyond_note(int line, const std::string& kana, std::int64_t limit)
+{
+    return diagnostic(line, 1, "note", "この行も[" + kana + "]行の上限 " + std::to_string(limit) + " バイトを超えます。");
+}
+
+// Runs venoskal-make --check on a draft that has no error: warnings and
+// the summary only, status 0, nothing written.
+void expect_clean(const char* name, const std::string& draft, const std::string& warnings, std::int64_t lines,
+                  std::int64_t warning_count)
+{
+    SCOPED_TRACE(name);
+    ToolResult result = run_tool(make_run_of(draft, {"--check"}));
+    EXPECT_BYTES(warnings + clean_summary(lines, warning_count), result.errors);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.txt"}));
+}
+
+}  // namespace
+
+TEST(MakeReport, RowsTooLargeInTheOrderOfTheRowsAtTheLinesThatPassTheLimit)
+{
+    const std::vector<std::int64_t> thousands(8, 1000);
+    // Row ん: 8 lines of 1000 bytes, then 192 (8192: one byte too many),
+    // then 7: the line at 8192 is the one that passes the limit, the one
+    // after it lies beyond it too. The row わ after it is in the draft first.
+    const std::string wa = ":わ;/w/\n";
+    expect_faults({
+        {"a row followed by another", wa + row_lines(0, thousands, 1) + row_lines(0, {192, 12}, 20),
+         row_too_large(10, "ん", 13, 8191) + beyond_note(11, "ん", 8191), 1, 0},
+        // A line that ends at 8191 bytes fits; the next is the first beyond.
+        {"a line up to the limit", wa + row_lines(0, thousands, 1) + row_lines(0, {191, 12}, 20),
+         row_too_large(11, "ん", 12, 8191), 1, 0},
+        {"a last row up to its limit", row_lines(69, std::vector<std::int64_t>(65, 1000), 1) + row_lines(69, {535, 12}, 100),
+         row_too_large(67, "あ", 12, 65535), 1, 0},
+        // Every row too large is found, the last against 65535.
+        {"three rows", row_lines(0, thousands, 1) + row_lines(0, {192}, 20) +
+                           row_lines(69, std::vector<std::int64_t>(66, 1000), 100) + row_lines(1, thousands, 200) +
+                           row_lines(1, {192}, 300),
+         row_too_large(9, "ん", 1, 8191) + row_too_large(75, "あ", 465, 65535) + row_too_large(84, "わ", 1, 8191),
+         3, 0},
+    });
+    expect_clean("8191 bytes, then a later row", wa + row_lines(0, thousands, 1) + row_lines(0, {191}, 20), "", 10, 0);
+    expect_clean("65535 bytes in the last row", row_lines(69, std::vector<std::int64_t>(65, 1000), 1) +
+                                                    row_lines(69, {535}, 100),
+                 "", 66, 0);
+}
+
+TEST(MakeReport, DuplicateLinesAreWarnings)
+{
+    expect_clean("the same line with another line end", ":あ;/x/\n:い;/y/\n:あ;/x/\r\n",
+                 diagnostic(3, 1, "warning", "1 行目と同じ行です。"), 3, 1);
+    // 〜 and ～ are one code in CP932: the dictionary holds the same line.
+    expect_clean("lines that convert alike", ":あ;/〜/\n:あ;/～/\n:あ;/〜/\n",
+                 diagnostic(2, 1, "warning", "1 行目と同じ行です。") + diagnostic(3, 1, "warning", "1 行目と同じ行です。"), 3,
+                 2);
+    // A line with faults is told of as such, and not again as a duplicate.
+    expect_faults({{"faulty lines", ":あ;/x\n:あ;/x\n", error_at(1, 6, said(reason::CLOSING_SLASH)) +
+                                                        error_at(2, 6, said(reason::CLOSING_SLASH)),
+                    2, 0}});
+}
+
+TEST(MakeReport, TheEndsOfADraft)
+{
+    expect_clean("an empty draft", "", diagnostic(1, 1, "warning", "下書きにエントリーがありません。"), 0, 1);
+    expect_clean("a byte-order mark alone", "\xef\xbb\xbf", diagnostic(1, 1, "warning", "下書きにエントリーがありません。"), 0,
+                 1);
+    expect_clean("the last line without a line end", ":い;/y/\n:あ;/x/", "", 2, 0);
+    expect_clean("as Notepad saves: a byte-order mark and CR LF", "\xef\xbb\xbf:い;/y/\r\n:あ;/x/\r\n", "", 2, 0);
+    expect_faults({
+        {"a fault in the last line without a line end", ":い;/y/\n:あ;/x", error_at(2, 6, said(reason::CLOSING_SLASH)),
+         1, 0},
+        // A CR not followed by LF is a character of the line.
+        {"a CR at the end of the file", ":あ;/x/\r", error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+000D「␍」]"), 1,
+         0},
+        // Counted from after the mark, as editors count.
+        {"a fault in the first line after a byte-order mark", "\xef\xbb\xbf:あ;/x/ \r\n",
+         error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]"), 1, 0},
+    });
+}
+
+TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
+{
+    struct Case {
+        const char* name;
+        std::string draft;
+        std::string report;
+        std::int64_t errors;
+    };
+    // The marker stands under the character that the column names, placed
+    // by the columns that the terminal gives what is shown: wide characters
+    // 2, each control its one picture.
+    const Case cases[] = {
+        {"a trailing space", ":かわ;/川/ \n",
+         error_at(1, 11, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") + "     1 | :かわ;/川/ \n" +
+             "       | " + std::string(10, ' ') + "^\n",
+         1},
+        {"controls shown, never obeyed", ":あ;/x\x1b[31m\r/\t\n:い;/y/\n",
+         error_at(1, 16, said(reason::TAB) + " [U+0009 タブ]") + "     1 | :あ;/x␛[31m␍/␉\n" + "       | " +
+             std::string(13, ' ') + "^\n" + error_at(1, 16, said(reason::CLOSING_SLASH) + " [U+0009 タブ]") +
+             "     1 | :あ;/x␛[31m␍/␉\n" + "       | " + std::string(13, ' ') + "^\n",
+         2},
+        {"several lines, each shown with its faults", ":あ;/x//y/\n:い;/y/\n:う;y/\n",
+         error_at(1, 7, said(reason::EMPTY_ITEM)) + "     1 | :あ;/x//y/\n" + "       | " + std::string(6, ' ') +
+             "^\n" + error_at(3, 6, said(reason::HEADER_END)) + "     3 | :う;y/\n" + "       | " +
+             std::string(5, ' ') + "^\n",
+         2},
+        {"a line too wide: the part around the column",
+         ":あ;/" + std::string(200, 'x') + "//" + std::string(200, 'y') + "/\n",
+         error_at(1, 206, said(reason::EMPTY_ITEM)) + "     1 | ..." + std::string(47, 'x') + "//" +
+             std::string(45, 'y') + "...\n" + "       | " + std::string(3 + 47, ' ') + "^\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = make_run_of(c.draft);
+        run.errors = Stderr::Terminal;
+        ToolResult result = run_tool(run);
+        EXPECT_BYTES(c.report + faults_summary(c.errors, 0), result.errors);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST(MakeReport, ALineLongerThanWhatIsHeld)
+{
+    // Beyond 65536 bytes nothing of a line is looked at: neither its shape
+    // nor its size is told, only that it is too long; the next line is
+    // checked as any other.
+    const std::string huge = ":あ;/" + std::string(70000, 'x') + "\t/\n";
+    expect_faults({{"a line of 70000 bytes", huge + ":い;/y\n",
+                    error_at(1, 1022, said(reason::OVERFLOW)) + error_at(2, 6, said(reason::CLOSING_SLASH)), 2, 0}});
+}
+
+TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
+{
+    // Its faults are told as they come, and its rows too large after them.
+    std::string rows = row_lines(0, std::vector<std::int64_t>(8, 1000), 1) + row_lines(0, {192}, 20);
+    struct Case {
+        const char* name;
+        std::string draft;
+        std::string errors;
+        int status;
+    };
+    const Case cases[] = {
+        {"faults", rows + ":あ;/x\n",
+         error_at(10, 6, said(reason::CLOSING_SLASH)) + row_too_large(9, "ん", 1, 8191) + faults_summary(2, 0), 1},
+        {"sound", ":い;/y/\n:あ;/x/\n", written_summary(2, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = make_run_of(std::nullopt);
+        std::thread writer;
+        run.prepare = [&](const std::filesystem::path& dir) { writer = write_through_fifo(dir / "kolvane.txt", c.draft); };
+        ToolResult result = run_tool(run);
+        if (writer.joinable())
+            writer.join();
+        EXPECT_BYTES(c.errors, result.errors);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.dictionary.has_value(), c.status == 0);
+    }
+}
+
+TEST(PosixMakeReport, ADraftChangedBetweenItsTwoReadings)
+{
+    // The second reading, which tells the faults, is held at its first read
+    // while the draft is saved again: what it tells is the new draft's, and
+    // then that the draft changed.
+    ToolRun run = make_run_of(":あ;/x\n");
+    run.fault = "hold-read";
+    bool reached = false;
+    ToolResult result = run_held(
+        run, [](const std::filesystem::path& dir) { write_file(dir / "kolvane.txt", ":あ;/x\n:い;/y\n"); }, reached);
+    ASSERT_TRUE(reached);
+    EXPECT_BYTES(error_at(1, 6, said(reason::CLOSING_SLASH)) + error_at(2, 6, said(reason::CLOSING_SLASH)) +
+                     "venoskal-make: kolvane.txt: 読んでいる間に下書きが変わりました。もう一度実行してください。\n",
+                 result.errors);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.files, std::vector<std::string>{"kolvane.txt"});
+}
