@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The runs README.md shows are what the tool prints, and the commands it
+# The runs README.md shows are what the tools print, and the commands it
 # gives for keeping a dictionary work as it says. Each code block that this
 # checks follows a line "<!-- readme-test: NAME -->" in README.md:
 #   example-whole        what tools/run-example, which tools/example ends in,
@@ -7,16 +7,20 @@
 #   example-start, -end  its first and its last lines;
 #   out-of-order-whole   the same for examples/out-of-order;
 #   out-of-order-end     how that run ends;
-#   keeping-make         run on a shuffled UTF-8 draft with LF line ends and
-#                        a mistake: its output ends as keeping-report shows;
-#   keeping-find         then shows the refused line, and the draft's line;
-#                        keeping-make, run again once the draft is mended,
-#                        ends with status 71.
-# The manual's blocks of the same names must hold the same commands.
-# Usage: tests/readme_runs.sh VENOSKAL_BINARY SOURCE_DIR
+#   keeping-make         run on a terminal, in the folder of a shuffled UTF-8
+#                        draft with three mistakes: it prints keeping-report
+#                        and writes nothing; run on the mended draft, it
+#                        prints keeping-done and makes kolvane.dic, which
+#                        venoskal accepts with the same kolvane.idx;
+#   keeping-hook         ends with 1 on the first draft, 0 on the mended one,
+#                        and writes nothing.
+# venoskal-make(1)'s block after ".\" readme-test: keeping-shell" makes the
+# same kolvane.dic and kolvane.idx from the mended draft, and ends with 71.
+# Usage: tests/readme_runs.sh VENOSKAL_BINARY VENOSKAL_MAKE_BINARY SOURCE_DIR
 set -euo pipefail
 tool=$(realpath "$1")
-source_dir=$(realpath "$2")
+make_tool=$(realpath "$2")
+source_dir=$(realpath "$3")
 readme=$source_dir/README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,52 +79,80 @@ expect_whole out-of-order-whole "$work/out-of-order.out"
 expect_end out-of-order-end "$work/out-of-order.out"
 
 # Keeping a dictionary: the example's entries as a draft in UTF-8 with LF
-# line ends, shuffled (the same way each time), with the mistake that the
-# README shows in its かわ entry. venoskal is found on the PATH.
+# line ends, shuffled (the same way each time), with the three mistakes that
+# the README shows. venoskal and venoskal-make are found on the PATH.
 keep=$work/keep
 mkdir -p "$keep/bin"
 ln -s "$tool" "$keep/bin/venoskal"
+ln -s "$make_tool" "$keep/bin/venoskal-make"
 iconv -f CP932 -t UTF-8 "$source_dir/examples/dictionary/kolvane.dic" | tr -d '\r' > "$work/entries"
-grep -q '^:かわ;/川/皮/革/$' "$work/entries" || { echo "examples/dictionary has no entry かわ" >&2; exit 1; }
-shuf --random-source=<(yes) "$work/entries" | sed 's|^:かわ;/川/皮/革/$|:かわ;/川/皮//革/|' > "$keep/kolvane.txt"
-cmp -s "$keep/kolvane.txt" "$work/entries" && { echo "the draft is not shuffled" >&2; exit 1; }
-grep -q '//' "$keep/kolvane.txt" || { echo "the draft has no mistake" >&2; exit 1; }
-# run_block NAME [FROM]: runs the block in the dictionary's folder with bash,
-# and keeps its output, without CRs, as NAME.out; FROM: its encoding, to be
-# read as UTF-8. (A terminal would show venoskal's Shift-JIS in UTF-8.)
+shuf --random-source=<(yes) "$work/entries" > "$work/shuffled"
+cmp -s "$work/shuffled" "$work/entries" && { echo "the draft is not shuffled" >&2; exit 1; }
+sed -e 's|^:ほし;/星/干し/$|:ほし;/星/干し/ |' -e 's|^:かわ;/川/皮/革/$|:かわ;/川/皮//革/|' \
+  -e 's|^:そら;/空/$|：そら;/空/|' "$work/shuffled" > "$keep/kolvane.txt"
+[ "$(diff "$work/shuffled" "$keep/kolvane.txt" | grep -c '^>')" = 3 ] ||
+  { echo "the draft does not have its three mistakes" >&2; exit 1; }
+# run_block NAME [terminal]: runs the block in the draft's folder with bash,
+# on a new terminal if asked (script gives one), and keeps its output, without
+# CRs, as NAME.out.
 run_block() {
-  (cd "$keep" && PATH=$keep/bin:$PATH bash "$(block "$1")") 2>&1 | iconv -f "${2:-UTF-8}" -t UTF-8 |
-    tr -d '\r' > "$work/$1.out"
+  local block
+  block=$(block "$1")
+  if [ "${2:-}" = terminal ]; then
+    (cd "$keep" && PATH=$keep/bin:$PATH script -qec "bash $block" /dev/null < /dev/null)
+  else
+    (cd "$keep" && PATH=$keep/bin:$PATH bash "$block") 2>&1
+  fi | tr -d '\r' > "$work/$1.out"
 }
-run_block keeping-make CP932
-expect_end keeping-report "$work/keeping-make.out"
-run_block keeping-find
-printf '%s\n' ':かわ;/川/皮//革/' "$(grep -n -F ':かわ;' "$keep/kolvane.txt")" > "$work/found"
-diff -u "$work/found" "$work/keeping-find.out" || fail "block keeping-find does not show the refused line"
-sed -i 's|//|/|' "$keep/kolvane.txt"
-run_block keeping-make CP932
-[ "$(tail -n 1 "$work/keeping-make.out")" = 71 ] ||
-  fail "block keeping-make does not end with status 71 on the mended draft: $(tail -n 3 "$work/keeping-make.out")"
+# made_files: what stands in the draft's folder besides the draft.
+made_files() {
+  (cd "$keep" && ls -A | grep -v -x -e bin -e kolvane.txt || true)
+}
+run_block keeping-make terminal
+expect_whole keeping-report "$work/keeping-make.out"
+[ -z "$(made_files)" ] || fail "venoskal-make wrote files for a draft with faults: $(made_files)"
+(cd "$keep" && PATH=$keep/bin:$PATH bash "$(block keeping-hook)" > /dev/null 2>&1) && hook=0 || hook=$?
+[ "$hook" = 1 ] || fail "block keeping-hook ended with $hook on a draft with faults, not 1"
+
+cp "$work/shuffled" "$keep/kolvane.txt"
+(cd "$keep" && PATH=$keep/bin:$PATH bash "$(block keeping-hook)" > /dev/null 2>&1) && hook=0 || hook=$?
+[ "$hook" = 0 ] || fail "block keeping-hook ended with $hook on the mended draft, not 0"
+[ -z "$(made_files)" ] || fail "block keeping-hook wrote files: $(made_files)"
+run_block keeping-make
+expect_whole keeping-done "$work/keeping-make.out"
 # The dictionary it made holds the draft's lines, each with CR LF, in row
 # order: the example's own order, but for the lines within a row.
 iconv -f CP932 -t UTF-8 "$keep/kolvane.dic" > "$work/made"
 grep -c $'\r$' "$work/made" | grep -qx "$(wc -l < "$work/entries")" || fail "kolvane.dic made from the draft lacks CR LF"
 diff <(tr -d '\r' < "$work/made" | sort) <(sort "$work/entries") > /dev/null ||
   fail "kolvane.dic made from the draft does not hold the draft's lines"
-[ "$(stat -c %s "$keep/kolvane.idx")" = 420 ] || fail "the draft's dictionary was not indexed"
 for kana in わ あ; do  # the rows with more than one line keep the draft's order
   diff <(grep "^:$kana" "$keep/kolvane.txt") <(tr -d '\r' < "$work/made" | grep "^:$kana") > /dev/null ||
     fail "the lines of row $kana are not in the draft's order in kolvane.dic"
 done
+# venoskal accepts it, and writes the same index.
+mkdir "$work/check"
+cp "$keep/kolvane.dic" "$work/check/"
+status=0
+(cd "$work/check" && "$tool" -m > /dev/null) || status=$?
+[ "$status" = 71 ] || fail "venoskal ended with $status on the kolvane.dic that venoskal-make made, not 71"
+cmp -s "$keep/kolvane.idx" "$work/check/kolvane.idx" || fail "venoskal's index is not venoskal-make's"
 
-# The manual gives the same commands, in blocks after ".\" readme-test: NAME".
-for name in keeping-make keeping-find; do
-  awk -v name="$name" '
-    $0 == ".\\\" readme-test: " name { found = 1; next }
-    found && $0 == ".Bd -literal -offset indent" { inside = 1; next }
-    inside && $0 == ".Ed" { exit }
-    inside { gsub(/\\e/, "\\"); print }
-  ' "$source_dir/venoskal.1" > "$work/manual.$name"
-  diff -u "$(block "$name")" "$work/manual.$name" || fail "the manual's block $name is not the README's"
-done
+# Without venoskal-make: the manual's commands on the mended draft make the
+# same files, and venoskal ends them with 71.
+awk '
+  $0 == ".\\\" readme-test: keeping-shell" { found = 1; next }
+  found && $0 == ".Bd -literal -offset indent" { inside = 1; next }
+  inside && $0 == ".Ed" { exit }
+  inside { gsub(/\\e/, "\\"); print }
+' "$source_dir/venoskal-make.1" > "$work/block.keeping-shell"
+[ -s "$work/block.keeping-shell" ] || { echo "venoskal-make.1 has no block keeping-shell" >&2; exit 1; }
+shell=$work/shell
+mkdir -p "$shell"
+cp "$keep/kolvane.txt" "$shell/"
+status=0
+(cd "$shell" && PATH=$keep/bin:$PATH bash "$work/block.keeping-shell" > /dev/null) || status=$?
+[ "$status" = 71 ] || fail "the manual's keeping-shell block ended with $status, not 71"
+cmp -s "$keep/kolvane.dic" "$shell/kolvane.dic" || fail "the manual's keeping-shell block makes another kolvane.dic"
+cmp -s "$keep/kolvane.idx" "$shell/kolvane.idx" || fail "the manual's keeping-shell block makes another kolvane.idx"
 exit $failed
