@@ -244,6 +244,10 @@ TEST(PosixIndexFile, InterruptedRunLeavesNoNewFile)
         {"quit-rename", SIGQUIT, expected_index()}, {"segv-rename", SIGSEGV, expected_index()},
     };
     for (const Case& c : cases) {
+        // QEMU's user mode cannot deliver the highest real-time signal to the
+        // program it runs: it keeps that one for itself.
+        if (VENOSKAL_UNDER_QEMU && c.signal == SIGRTMAX)
+            continue;
         SCOPED_TRACE(c.fault);
         ToolRun run;
         run.dictionary = DICTIONARY;

@@ -9,7 +9,18 @@
 
 TEST(Width, EveryCodePointAsWcwidthGivesIt)
 {
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr) << "no C.UTF-8 locale";
+    // Below U+00A0 the callers count for themselves: one column here.
+    EXPECT_EQ(character_width('a'), 1);
+    EXPECT_EQ(character_width(0x3042), 2);
+    EXPECT_EQ(character_width(0x1F338), 2);
+    EXPECT_EQ(character_width(0x3099), 0);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+        // Under QEMU, a target of the other byte order cannot read the
+        // machine's locale files, which the table was made from anyway.
+        if (VENOSKAL_UNDER_QEMU)
+            GTEST_SKIP() << "no C.UTF-8 locale that this target can read";
+        FAIL() << "no C.UTF-8 locale";
+    }
     int differ = 0;
     for (char32_t c = 0xA0; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF)
@@ -25,9 +36,4 @@ TEST(Width, EveryCodePointAsWcwidthGivesIt)
     }
     EXPECT_EQ(differ, 0);
     std::setlocale(LC_CTYPE, "C");
-    // Below U+00A0 the callers count for themselves: one column here.
-    EXPECT_EQ(character_width('a'), 1);
-    EXPECT_EQ(character_width(0x3042), 2);
-    EXPECT_EQ(character_width(0x1F338), 2);
-    EXPECT_EQ(character_width(0x3099), 0);
 }
