@@ -2,6 +2,7 @@
 // row tables and the listing flag. It lives for the whole run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "replace/replace.h"
@@ -10,6 +11,16 @@
 // room for the zero byte that ends the stored line.
 constexpr int LINE_BUFFER_SIZE = 1024;
 constexpr int LONGEST_LINE = LINE_BUFFER_SIZE - 1;
+
+// Files are read in blocks of this size, and lines found in them with byte
+// searches rather than one call per byte. The fuzzing build reads small
+// blocks, so that its small inputs have lines that reach across the end of a
+// block, and lines longer than a block, all the time.
+#ifdef VENOSKAL_FUZZING
+constexpr std::size_t READ_BLOCK_SIZE = 256;
+#else
+constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
+#endif
 
 // One row per full-size hiragana but ゐ, ゑ and を.
 constexpr int ROW_COUNT = 70;

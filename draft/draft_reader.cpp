@@ -4,19 +4,12 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "common/scan_state.h"
 #include "draft/draft_file.h"
 #include "draft/draft_report.h"
 
 namespace {
 
-// The draft is read in blocks of this size. The fuzzing build reads small
-// ones, so that its small drafts have lines that reach across the end of a
-// block all the time.
-#ifdef VENOSKAL_FUZZING
-constexpr std::size_t READ_BLOCK_SIZE = 256;
-#else
-constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
-#endif
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
 std::FILE* draft_file = nullptr;

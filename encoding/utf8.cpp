@@ -1,41 +1,5 @@
 #include "encoding/utf8.h"
 
-int utf8_sequence(const unsigned char* bytes, char32_t* code)
-{
-    unsigned char first = bytes[0];
-    int length = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if (first < 0x80) {
-        *code = first;
-        return 1;
-    }
-    if ((first & 0xE0) == 0xC0) {
-        length = 2;
-        c = first & 0x1Fu;
-        least = 0x80;
-    } else if ((first & 0xF0) == 0xE0) {
-        length = 3;
-        c = first & 0x0Fu;
-        least = 0x800;
-    } else if ((first & 0xF8) == 0xF0) {
-        length = 4;
-        c = first & 0x07u;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80)
-            return 0;
-        c = c << 6 | (bytes[i] & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    *code = c;
-    return length;
-}
-
 int encode_utf8(char32_t c, unsigned char* out)
 {
     auto byte = [](char32_t bits) { return static_cast<unsigned char>(bits); };

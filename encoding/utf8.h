@@ -6,11 +6,6 @@
 // The longest UTF-8 sequence: four bytes, for U+10000 to U+10FFFF.
 constexpr int UTF8_LONGEST = 4;
 
-// The length of the UTF-8 sequence at bytes, which ends at a zero byte, with
-// its character in code; 0 when it is not one (a stray or missing
-// continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
-int utf8_sequence(const unsigned char* bytes, char32_t* code);
-
 // Writes the UTF-8 of c (at most U+10FFFF, not a surrogate) to out and
 // returns its length, 1 to UTF8_LONGEST.
 int encode_utf8(char32_t c, unsigned char* out);

@@ -160,16 +160,19 @@ void put_argument(Stream& out, const char* text)
             put_argument_character(out, units[i]);
         return;
     }
-    while (*bytes != '\0') {
+    // Each byte that begins no character is one U+FFFD, as a terminal shows
+    // what it was typed on.
+    std::size_t count = std::strlen(text);
+    for (std::size_t i = 0; i < count;) {
         char32_t c = 0;
-        int length = utf8_sequence(bytes, &c);
-        if (length == 0) {
+        int length = next_utf8(bytes + i, count - i, &c);
+        if (length < 0) {
             put_char(out, REPLACEMENT_CHARACTER);
             length = 1;
         } else {
             put_argument_character(out, c);
         }
-        bytes += length;
+        i += static_cast<std::size_t>(length);
     }
 }
 

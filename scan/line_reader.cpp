@@ -11,15 +11,7 @@
 
 namespace {
 
-// The dictionary is read in blocks of this size straight into block; lines
-// are found with byte searches rather than one call per byte. The fuzzing
-// build reads small blocks, so that its small inputs have lines that reach
-// across the end of a block, and lines longer than a block, all the time.
-#ifdef VENOSKAL_FUZZING
-constexpr std::size_t READ_BLOCK_SIZE = 256;
-#else
-constexpr std::size_t READ_BLOCK_SIZE = 128 * 1024;
-#endif
+// The dictionary is read in blocks of READ_BLOCK_SIZE straight into block.
 constexpr unsigned char END_OF_FILE_MARK = 0x1A;
 
 std::FILE* dictionary_file = nullptr;
