@@ -102,21 +102,7 @@ std::vector<std::string> draft_lines(const std::uint8_t* data, std::size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t lf = text.find('\n', start);
-        if (lf == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        std::string line = text.substr(start, lf - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = lf + 1;
-    }
-    return lines;
+    return lines_of(text);
 }
 
 // The line in CP932, or false when it has a fault of the conversion.

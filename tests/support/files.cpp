@@ -20,3 +20,23 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
 }
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) {
+            // A CR at the very end is a byte of the last line.
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::string line = text.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = lf + 1;
+    }
+    return lines;
+}
