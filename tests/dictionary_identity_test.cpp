@@ -69,10 +69,10 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
     std::string same_size = first;
     same_size[same_size.rfind('x')] = 'y';
     const std::string other = entry(":あ;/x/");
-    // Sets the time of the dictionary's last change to a second long past
-    // and nanoseconds into it.
-    auto set_modified = [](const fs::path& dir, long nanoseconds) {
-        const timespec when[2] = {{1000000000, nanoseconds}, {1000000000, nanoseconds}};
+    // Sets the dictionary's modification time to a second long past (or
+    // seconds after it) and nanoseconds into it.
+    auto set_modified = [](const fs::path& dir, long nanoseconds, long seconds_after = 0) {
+        const timespec when[2] = {{1000000000 + seconds_after, nanoseconds}, {1000000000 + seconds_after, nanoseconds}};
         ASSERT_EQ(utimensat(AT_FDCWD, (dir / "kolvane.dic").c_str(), when, 0), 0);
     };
     struct Case {
@@ -90,7 +90,7 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
          [&](const fs::path& dir) { write_file(dir / "kolvane.dic", same_size); },
          empty_rows(20, 70) + message::DIC_READ},
         // Within the second that the change had before: the size, or the
-        // nanoseconds, tell.
+        // nanoseconds, tell where no time of last change does.
         {"rewritten in place, longer, in the same second",
          [&](const fs::path& dir) {
              write_file(dir / "kolvane.dic", first + entry(":へ;/x/"));
@@ -103,6 +103,13 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
              set_modified(dir, 500000000);
          },
          empty_rows(20, 70) + message::DIC_READ},
+        // A whole second later, as on a file system that keeps no fractions.
+        {"rewritten in place, the same size, a second later",
+         [&](const fs::path& dir) {
+             write_file(dir / "kolvane.dic", same_size);
+             set_modified(dir, 0, 1);
+         },
+         empty_rows(20, 70) + message::DIC_READ},
         // The run goes on reading the file it opened, no longer kolvane.dic.
         {"another file renamed over it",
          [&](const fs::path& dir) {
@@ -111,21 +118,25 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
          },
          empty_rows(20, 70) + message::DIC_READ},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ToolRun run;
-        run.dictionary = first;
-        run.index = OLD_INDEX;
-        run.fault = "hold-read";
-        // A time long past, so that a rewrite is seen even when it keeps the size.
-        run.prepare = [&](const fs::path& dir) { set_modified(dir, 0); };
-        bool reached = false;
-        ToolResult result = run_held(run, c.change, reached);
-        EXPECT_TRUE(reached);
-        EXPECT_BYTES(c.output, result.output);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.index, OLD_INDEX);
-        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    // Each change on a file system that keeps the time of last change, and
+    // on one that does not, where the other marks must tell.
+    for (const char* fault : {"hold-read", "hold-read-no-ctime"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + fault);
+            ToolRun run;
+            run.dictionary = first;
+            run.index = OLD_INDEX;
+            run.fault = fault;
+            // A time long past, so that a rewrite is seen even when it keeps the size.
+            run.prepare = [&](const fs::path& dir) { set_modified(dir, 0); };
+            bool reached = false;
+            ToolResult result = run_held(run, c.change, reached);
+            EXPECT_TRUE(reached);
+            EXPECT_BYTES(c.output, result.output);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.index, OLD_INDEX);
+            EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+        }
     }
 }
 

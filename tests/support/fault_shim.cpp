@@ -20,6 +20,10 @@
 //                 waits: it creates the file
 //                 HELD_MARK in the working directory and goes on once the
 //                 test has created GO_MARK, which it removes
+//   hold-read-no-ctime   hold-read on a file system that keeps no time of
+//                 last change: stat and fstat give every file the change
+//                 time zero, so that only the inode, the size and the
+//                 modification time can tell a rewrite
 //   deny-chmod, deny-chown   fchmod or fchown fails with EPERM, as on a file
 //                 system that refuses them
 //   ignore-chmod  fchmod reports success and changes nothing
@@ -125,6 +129,14 @@ void hold_here()
     unlink(GO_MARK);
 }
 
+// In hold-read-no-ctime, takes the change time out of what a look gives.
+int without_change_time(int result, struct stat* st)
+{
+    if (result == 0 && fault_is("hold-read-no-ctime"))
+        st->st_ctim = timespec{0, 0};
+    return result;
+}
+
 }  // namespace
 
 extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
@@ -135,7 +147,7 @@ extern "C" std::size_t fread(void* buffer, std::size_t size, std::size_t count, 
     if (standard_stream(stream))
         return real_fread(buffer, size, count, stream);
     ++calls;
-    if (fault_is("hold-read") && calls == 2)
+    if ((fault_is("hold-read") || fault_is("hold-read-no-ctime")) && calls == 2)
         hold_here();
     if (fault_is("read-halfway") && calls == 2)
         make_stream_fail(stream);
@@ -218,6 +230,20 @@ extern "C" int lstat(const char* path, struct stat* st)
         return -1;
     }
     return real_lstat(path, st);
+}
+
+extern "C" int stat(const char* path, struct stat* st)
+{
+    using Stat = int (*)(const char*, struct stat*);
+    static auto real_stat = real<Stat>("stat");
+    return without_change_time(real_stat(path, st), st);
+}
+
+extern "C" int fstat(int fd, struct stat* st)
+{
+    using Fstat = int (*)(int, struct stat*);
+    static auto real_fstat = real<Fstat>("fstat");
+    return without_change_time(real_fstat(fd, st), st);
 }
 
 extern "C" int flock(int fd, int operation)
