@@ -12,11 +12,10 @@
 
 namespace {
 
-// Each new file is written under such a name, its X's made unique, and then
-// renamed over its own; a run killed by SIGKILL before the rename leaves it
-// behind.
+// The new dictionary is written under this name, its X's made unique, and
+// then renamed over kolvane.dic (the new index as venoskal writes it); a run
+// killed by SIGKILL before the renames leaves them behind.
 constexpr const char NEW_DICTIONARY_NAME[] = "kolvane.dic.XXXXXX";
-constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
 // Removes what the run has made, and ends it with message.
 [[noreturn]] void give_up(const char* message)
@@ -26,41 +25,10 @@ constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
     end_on_output_error(message);
 }
 
-// The index's records, for write_new_file.
-unsigned char records[INDEX_FILE_SIZE];
-
-bool write_records(std::FILE* file)
-{
-    return std::fwrite(records, 1, sizeof records, file) == sizeof records;
-}
-
-// Writes a new file that will replace name, complete and closed, with
-// write. Returns false, with nothing left behind, when it cannot be made or
-// given no more access than the file it replaces (not_made), or not written
-// whole.
-bool write_new_file(char* new_name, const char* name, bool (*write)(std::FILE*), bool* not_made)
-{
-    std::FILE* file = nullptr;
-    NewFileResult made = create_new_file(new_name, name, &file);
-    *not_made = made == NEW_FILE_NOT_MADE;
-    if (made != NEW_FILE_MADE)
-        return false;
-    // Written from the tool's own buffers in large pieces.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    bool written = write(file);
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written)
-        remove_new_file();
-    return written;
-}
-
 }  // namespace
 
 void write_made_files(const char* path, const FileIdentity& read_from)
 {
-    build_index_records(records);
-
     if (!enter_folder_of(path))
         end_on_draft_error(MSG_MAKE_FOLDER, path, errno);
 
@@ -72,9 +40,7 @@ void write_made_files(const char* path, const FileIdentity& read_from)
     if (!write_new_file(new_dictionary, DICTIONARY_FILE_NAME, write_dictionary, &not_made))
         give_up(MSG_MAKE_DIC_WRITE);
     set_new_file_aside();
-    char new_index[sizeof NEW_INDEX_NAME];
-    std::memcpy(new_index, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
-    if (!write_new_file(new_index, INDEX_FILE_NAME, write_records, &not_made))
+    if (!write_new_index(&not_made))
         give_up(not_made ? MSG_IDX_OPEN : MSG_IDX_WRITE);
     // A rename refuses to put a file over a directory.
     if (is_directory(DICTIONARY_FILE_NAME))

@@ -77,6 +77,11 @@ bool give_new_file_access(const char* replaced);
 // Removes the file that create_new_file made.
 void remove_new_file();
 
+// Makes the new file with create_new_file, has write write it, and closes
+// it: complete, to be put in place. False, with nothing left behind, when it
+// cannot be made (not_made) or not written whole.
+bool write_new_file(char* name, const char* replaced, bool (*write)(std::FILE*), bool* not_made);
+
 // Sets the new file, complete and closed, aside: another can then be made
 // with create_new_file, and both are put in place one after the other. The
 // signals remove it as they remove the new file.

@@ -23,7 +23,7 @@ void put_le(unsigned char* out, std::uint32_t value, int bytes)
 // it behind.
 constexpr const char NEW_INDEX_NAME[] = "kolvane.idx.XXXXXX";
 
-}  // namespace
+unsigned char index_records[INDEX_FILE_SIZE];
 
 void build_index_records(unsigned char records[INDEX_FILE_SIZE])
 {
@@ -36,27 +36,30 @@ void build_index_records(unsigned char records[INDEX_FILE_SIZE])
     }
 }
 
+bool write_index_records(std::FILE* file)
+{
+    return std::fwrite(index_records, 1, sizeof index_records, file) == sizeof index_records;
+}
+
+}  // namespace
+
+bool write_new_index(bool* not_made)
+{
+    build_index_records(index_records);
+    char new_name[sizeof NEW_INDEX_NAME];
+    std::memcpy(new_name, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
+    return write_new_file(new_name, INDEX_FILE_NAME, write_index_records, not_made);
+}
+
 void write_index_file(void (*close_dictionary)())
 {
-    unsigned char records[INDEX_FILE_SIZE];
-    build_index_records(records);
-
     // A reader of kolvane.idx, and a run that fails or is killed, see the
     // old index whole or the new one whole: the new one is written beside
     // it and renamed into place only once it is complete. A link named
     // kolvane.idx is replaced, never written through.
-    char new_name[sizeof NEW_INDEX_NAME];
-    std::memcpy(new_name, NEW_INDEX_NAME, sizeof NEW_INDEX_NAME);
-    std::FILE* index = nullptr;
-    if (create_new_file(new_name, INDEX_FILE_NAME, &index) != NEW_FILE_MADE)
-        fail(MSG_IDX_OPEN);
-    bool written = std::fwrite(records, 1, sizeof records, index) == sizeof records;
-    written = std::fflush(index) == 0 && written;
-    written = std::fclose(index) == 0 && written;
-    if (!written) {
-        remove_new_file();
-        fail(MSG_IDX_WRITE);
-    }
+    bool not_made = false;
+    if (!write_new_index(&not_made))
+        fail(not_made ? MSG_IDX_OPEN : MSG_IDX_WRITE);
 
     // The index must be that of kolvane.dic as it is now: a dictionary
     // rewritten or replaced while it was read gives none. Runs in the same

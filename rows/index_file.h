@@ -9,8 +9,11 @@ constexpr int INDEX_RECORD_SIZE = 6;
 constexpr int INDEX_FILE_SIZE = ROW_COUNT * INDEX_RECORD_SIZE;
 
 // Computes row_size from row_start and line_offset (the end of the last
-// row) and writes the records of the index, as kolvane.idx holds them.
-void build_index_records(unsigned char records[INDEX_FILE_SIZE]);
+// row) and writes the index's records, as kolvane.idx holds them, to a new
+// file beside it, complete and closed, to be put in place. False, with
+// nothing left behind, when the file cannot be made (not_made) or not
+// written whole.
+bool write_new_index(bool* not_made);
 
 // Computes row_size and puts a new kolvane.idx in place of any old one, whole
 // or not at all, only while kolvane.dic is still the dictionary that
