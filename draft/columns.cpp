@@ -5,17 +5,10 @@
 
 namespace {
 
-constexpr char32_t DEL = 0x7F;
-
-bool is_c1_control(char32_t c)
-{
-    return c >= 0x80 && c <= 0x9F;
-}
-
 // The screen columns that c takes, for an editor: controls as ^X or <80>.
 std::int64_t display_width(char32_t c)
 {
-    if (c < 0x20 || c == DEL)
+    if (is_control(c))
         return 2;
     if (is_c1_control(c))
         return 4;
@@ -34,6 +27,13 @@ char32_t character_at(const unsigned char* text, std::size_t length, std::size_t
     }
     *bytes = static_cast<std::size_t>(sequence);
     return c;
+}
+
+std::size_t character_start(const unsigned char* text, std::size_t offset)
+{
+    while (offset > 0 && (text[offset] & 0xC0) == 0x80)
+        --offset;
+    return offset;
 }
 
 std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit unit)

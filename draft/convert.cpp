@@ -72,14 +72,15 @@ bool convert_line(const DraftLine& line, bool map)
             i += static_cast<std::size_t>(-sequence);
         } else {
             i += static_cast<std::size_t>(sequence);
-            if (c == 0)
+            if (c == 0) {
                 add_line_fault(FAULT_ZERO_BYTE, start);
-            else if (c == END_OF_FILE_MARK)
+            } else if (c == END_OF_FILE_MARK) {
                 add_line_fault(FAULT_END_MARK, start);
-            else
+            } else {
                 bytes = encode_cp932(c, converted_line + out);
-            if (bytes == 0 && c != 0 && c != END_OF_FILE_MARK)
-                add_line_fault(FAULT_NO_CP932, start).value = static_cast<std::int64_t>(c);
+                if (bytes == 0)
+                    add_line_fault(FAULT_NO_CP932, start).value = static_cast<std::int64_t>(c);
+            }
         }
         if (bytes == 0) {
             faults = true;

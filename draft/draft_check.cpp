@@ -43,10 +43,10 @@ bool stands_in(const DraftLine& line, std::size_t at)
 }
 
 // The faults that the checks found, at their places in the draft line. A
-// blank line (or one of nothing that converts) is only said not to begin with ":"; a key is only looked at in
-// a line that begins with one; a check that objects to the stand-in of a
-// character that could not be converted says nothing more than the fault
-// of that character.
+// blank line (or one of nothing that converts) is only said not to begin
+// with ":"; a key is only looked at in a line that begins with one; a check
+// that objects to the stand-in of a character that could not be converted
+// says nothing more than the fault of that character.
 void add_check_faults(const DraftLine& line, const EntryVerdict& verdict)
 {
     bool blank = converted_length == 0;

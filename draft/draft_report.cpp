@@ -47,14 +47,25 @@ bool hard_to_see(char32_t c)
            (c >= 0xFF01 && c <= 0xFF5E);
 }
 
+// The character of the line at offset, with its bytes as a string in shown.
+char32_t character_text(const DraftLine& line, std::size_t offset, char (&shown)[8])
+{
+    std::size_t bytes = 0;
+    char32_t c = character_at(line.text, line.length, offset, &bytes);
+    std::size_t kept = bytes < sizeof shown ? bytes : sizeof shown - 1;
+    std::memcpy(shown, line.text + offset, kept);
+    shown[kept] = '\0';
+    return c;
+}
+
 // " [U+0020 半角スペース]" for the character of the line at offset when it is
 // hard to see; before_slash: it stands before the "/" that the fault is at.
 void name_character(const DraftLine& line, std::size_t offset, bool before_slash)
 {
     if (offset >= line.length)
         return;
-    std::size_t bytes = 0;
-    char32_t c = character_at(line.text, line.length, offset, &bytes);
+    char shown[8];
+    char32_t c = character_text(line, offset, shown);
     if (!hard_to_see(c))
         return;
     print_to(STANDARD_ERROR, "%s", MSG_FOUND_OPEN);
@@ -65,13 +76,10 @@ void name_character(const DraftLine& line, std::size_t offset, bool before_slash
                        : c == 0x3000 ? NAME_IDEOGRAPHIC_SPACE
                        : c == '\t'   ? NAME_TAB
                                      : nullptr;
-    if (name != nullptr) {
+    if (name != nullptr)
         print_to(STANDARD_ERROR, "%s", name);
-    } else {
-        char shown[8] = {};
-        std::memcpy(shown, line.text + offset, bytes < sizeof shown ? bytes : sizeof shown - 1);
+    else
         print_with_text_to(STANDARD_ERROR, MSG_FOUND_CHARACTER, UTF8_TEXT, shown);
-    }
     print_to(STANDARD_ERROR, "%s", MSG_FOUND_CLOSE);
 }
 
@@ -96,10 +104,7 @@ void print_check_message(const DraftLine& line, const Fault& fault)
     case CHECK_HEADER_END:
         if (fault.at < line.length && fault.at > 0) {
             // The character before the slash, which should be ";".
-            std::size_t before = fault.at - 1;
-            while (before > 0 && (line.text[before] & 0xC0) == 0x80)
-                --before;
-            name_character(line, before, true);
+            name_character(line, character_start(line.text, fault.at - 1), true);
         }
         break;
     case CHECK_ONE_COLON:
@@ -126,10 +131,8 @@ void print_message_of(const DraftLine* line, const Fault& fault)
         break;
     }
     case FAULT_NO_CP932: {
-        char shown[8] = {};
-        std::size_t bytes = 0;
-        character_at(line->text, line->length, fault.at, &bytes);
-        std::memcpy(shown, line->text + fault.at, bytes < sizeof shown ? bytes : sizeof shown - 1);
+        char shown[8];
+        character_text(*line, fault.at, shown);
         print_with_text_to(STANDARD_ERROR, MSG_DRAFT_NO_CP932, UTF8_TEXT, shown, static_cast<long long>(fault.value));
         break;
     }
@@ -171,6 +174,13 @@ void print_message_of(const DraftLine* line, const Fault& fault)
     }
 }
 
+// "venoskal-make: " and the path, which a summary or an error follows.
+void print_prefix(const char* path)
+{
+    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
+    print_text(STANDARD_ERROR, UTF8_TEXT, path, std::strlen(path));
+}
+
 void print_head(std::int64_t line, std::int64_t column, Severity severity)
 {
     print_text(STANDARD_ERROR, UTF8_TEXT, report_path, std::strlen(report_path));
@@ -193,9 +203,7 @@ void show_line(const DraftLine& line, std::size_t offset)
         std::int64_t taken = 0;
         from = offset;
         while (from > 0) {
-            std::size_t start = from - 1;
-            while (start > 0 && (line.text[start] & 0xC0) == 0x80)
-                --start;
+            std::size_t start = character_start(line.text, from - 1);
             std::int64_t w = shown_width(line.text, start, from);
             if (taken + w > room / 2)
                 break;
@@ -270,15 +278,13 @@ void report_fault_at(std::int64_t line, const Fault& fault)
 
 void print_summary(const char* message, std::int64_t first, std::int64_t second)
 {
-    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
-    print_text(STANDARD_ERROR, UTF8_TEXT, report_path, std::strlen(report_path));
+    print_prefix(report_path);
     print_to(STANDARD_ERROR, message, static_cast<long long>(first), static_cast<long long>(second));
 }
 
 void end_on_draft_error(const char* message, const char* path, int error)
 {
-    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
-    print_text(STANDARD_ERROR, UTF8_TEXT, path, std::strlen(path));
+    print_prefix(path);
     print_to(STANDARD_ERROR, message, std::strerror(error));
     end_run(MAKE_STATUS_TROUBLE);
 }
@@ -287,8 +293,7 @@ void end_on_output_error(const char* message)
 {
     char inner[MESSAGE_ROOM];
     unframed(message, inner);
-    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
-    print_text(STANDARD_ERROR, UTF8_TEXT, report_path, std::strlen(report_path));
+    print_prefix(report_path);
     print_to(STANDARD_ERROR, ": ");
     print_text(STANDARD_ERROR, TOOL_TEXT, inner, std::strlen(inner));
     print_to(STANDARD_ERROR, "%s", MSG_DIAG_END);

@@ -21,6 +21,14 @@ unsigned trail_byte(int index)
     return static_cast<unsigned>(index < 63 ? 0x40 + index : 0x80 + (index - 63));
 }
 
+// The character of a lead byte's entry at trail index index, which lies
+// from its first to its last, or REPLACEMENT_CHARACTER.
+char16_t character_of(const Cp932Lead& entry, int index)
+{
+    int at = index - entry.first;
+    return entry.text == nullptr ? static_cast<char16_t>(entry.code + at) : entry.text[at];
+}
+
 // The pair lead, trail as a character, or REPLACEMENT_CHARACTER.
 char32_t decode_pair(unsigned char lead, unsigned char trail)
 {
@@ -31,9 +39,7 @@ char32_t decode_pair(unsigned char lead, unsigned char trail)
             continue;
         if (index < entry.first || index > entry.last)
             return REPLACEMENT_CHARACTER;
-        if (entry.text == nullptr)
-            return static_cast<char32_t>(entry.code + (index - entry.first));
-        return entry.text[index - entry.first];
+        return character_of(entry, index);
     }
     return REPLACEMENT_CHARACTER;
 }
@@ -106,8 +112,7 @@ bool build_encode_table()
         if (entry.lead == 0xED || entry.lead == 0xEE)
             continue;
         for (int index = entry.first; index <= entry.last; ++index) {
-            int at = index - entry.first;
-            char16_t c = entry.text == nullptr ? static_cast<char16_t>(entry.code + at) : entry.text[at];
+            char16_t c = character_of(entry, index);
             if (c != REPLACEMENT_CHARACTER)
                 add(c, entry.lead * 256u + trail_byte(index));
         }

@@ -6,6 +6,7 @@
 
 #include "encoding/cp932.h"
 #include "encoding/utf8.h"
+#include "encoding/width.h"
 #include "output/console.h"
 #include "output/stream.h"
 
@@ -18,18 +19,6 @@ constexpr char32_t DELETE_PICTURE = 0x2421;
 constexpr unsigned char CR = '\r';
 constexpr unsigned char LF = '\n';
 constexpr unsigned char DEL = 0x7F;
-
-// C0 controls and DEL: ESC, CR, LF and tab among them.
-bool is_control(char32_t c)
-{
-    return c < 0x20 || c == DEL;
-}
-
-// C1 controls: a UTF-8 terminal may obey them as it obeys ESC.
-bool is_c1_control(char32_t c)
-{
-    return c >= 0x80 && c <= 0x9F;
-}
 
 // One byte as it is, for an output that does not decode.
 void put_byte(Stream& out, unsigned char byte)
@@ -117,26 +106,33 @@ void put_undecoded(Stream& out, const unsigned char* bytes, std::size_t count)
     }
 }
 
-// UTF-8 text, of a draft or a path: its characters with their controls made
-// visible; each part that is not UTF-8 as one U+FFFD, as an editor shows it.
-void put_utf8_text(Stream& out, const char* text, std::size_t count)
+// UTF-8 bytes as characters, their controls made visible. What is not
+// UTF-8 is shown as U+FFFD: one for each byte (each_byte), as a terminal
+// shows what was typed on it, or one for each maximal part, as an editor
+// shows a file.
+void put_utf8_characters(Stream& out, const unsigned char* bytes, std::size_t count, bool each_byte)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    if (!out.mode->decode) {
-        put_undecoded(out, bytes, count);
-        return;
-    }
     for (std::size_t i = 0; i < count;) {
         char32_t c = 0;
         int length = next_utf8(bytes + i, count - i, &c);
         if (length < 0) {
             put_char(out, REPLACEMENT_CHARACTER);
-            length = -length;
+            length = each_byte ? 1 : -length;
         } else {
             put_argument_character(out, c);
         }
         i += static_cast<std::size_t>(length);
     }
+}
+
+// UTF-8 text, of a draft or a path.
+void put_utf8_text(Stream& out, const char* text, std::size_t count)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (out.mode->decode)
+        put_utf8_characters(out, bytes, count, false);
+    else
+        put_undecoded(out, bytes, count);
 }
 
 // An argument, in the terminal's own encoding: UTF-8 on a UTF-8 terminal,
@@ -160,20 +156,7 @@ void put_argument(Stream& out, const char* text)
             put_argument_character(out, units[i]);
         return;
     }
-    // Each byte that begins no character is one U+FFFD, as a terminal shows
-    // what it was typed on.
-    std::size_t count = std::strlen(text);
-    for (std::size_t i = 0; i < count;) {
-        char32_t c = 0;
-        int length = next_utf8(bytes + i, count - i, &c);
-        if (length < 0) {
-            put_char(out, REPLACEMENT_CHARACTER);
-            length = 1;
-        } else {
-            put_argument_character(out, c);
-        }
-        i += static_cast<std::size_t>(length);
-    }
+    put_utf8_characters(out, bytes, std::strlen(text), true);
 }
 
 }  // namespace
