@@ -285,6 +285,13 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
              "^\n" + error_at(3, 6, said(reason::HEADER_END)) + "     3 | :う;y/\n" + "       | " +
              std::string(5, ' ') + "^\n",
          2},
+        // Bytes that are not UTF-8 shown as the editor shows them, one
+        // U+FFFD, and a later marker placed after that one column.
+        {"a character cut short", ":あ;/\xe3\x81/ \n",
+         error_at(1, 6, "UTF-8 ではないバイト 0xE3 0x81 があります。") + "     1 | :あ;/\xef\xbf\xbd/ \n" + "       | " +
+             std::string(5, ' ') + "^\n" + error_at(1, 15, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") +
+             "     1 | :あ;/\xef\xbf\xbd/ \n" + "       | " + std::string(7, ' ') + "^\n",
+         2},
         {"a line too wide: the part around the column",
          ":あ;/" + std::string(200, 'x') + "//" + std::string(200, 'y') + "/\n",
          error_at(1, 206, said(reason::EMPTY_ITEM)) + "     1 | ..." + std::string(47, 'x') + "//" +
