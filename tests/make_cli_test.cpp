@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "common/messages.h"
 #include "support/dictionary.h"
 #include "support/make_runs.h"
 #include "support/tool_runner.h"
@@ -16,6 +15,27 @@ namespace {
 const std::string USAGE = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n";
 const std::string SOUND = ":あ;/x/\n";
 
+// The help as a user reads it: its usage line the one a usage error shows,
+// then every option.
+const std::string HELP = USAGE +
+                         "Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),\n"
+                         "from that UTF-8 draft when none of its lines has a fault: its lines in the\n"
+                         "order of the rows, converted to CP932 with CR LF line ends, each checked as\n"
+                         "venoskal checks it. Otherwise reports every fault, each as\n"
+                         "FILE:LINE:COLUMN: error: MESSAGE, and writes nothing.\n"
+                         "\n"
+                         "  -c, --check          check the draft only; write nothing\n"
+                         "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
+                         "                       to the next multiple of 8, a wide character 2),\n"
+                         "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+                         "  -h, --help           show this help\n"
+                         "  --version            show the version\n"
+                         "  --                   take what follows as DRAFT, even if it begins with -\n"
+                         "\n"
+                         "Exit status: 0 written (with --check: no fault); 1 faults found, nothing\n"
+                         "written; 2 a usage error, or a file that cannot be read or written.\n"
+                         "See the manual, venoskal-make(1).\n";
+
 }  // namespace
 
 TEST(MakeCommandLine, HelpAndVersionOnStandardOutput)
@@ -25,10 +45,10 @@ TEST(MakeCommandLine, HelpAndVersionOnStandardOutput)
         std::string output;
     };
     const Case cases[] = {
-        {{"--help"}, MSG_MAKE_HELP},
-        {{"-h"}, MSG_MAKE_HELP},
+        {{"--help"}, HELP},
+        {{"-h"}, HELP},
         // Answered before anything else is looked at.
-        {{"-c", "--help", "-x"}, MSG_MAKE_HELP},
+        {{"-c", "--help", "-x"}, HELP},
         {{"--version"}, "venoskal-make " VENOSKAL_TEST_VERSION "\n"},
     };
     for (const Case& c : cases) {
