@@ -115,11 +115,6 @@ void give_to_user_1000(const fs::path& dir)
         ASSERT_EQ(chown(p.c_str(), 1000, 1000), 0) << p;
 }
 
-void make_enterable(const fs::path& dir)
-{
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-}
-
 // The access to kolvane.idx before and after a run that replaces it.
 struct Replacement {
     ToolResult result;
@@ -161,7 +156,6 @@ TEST(PosixIndexAccess, NewIndexHasTheAccessOfTheOld)
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> prepare;
-        std::string fault = "";
     };
     const Case cases[] = {
         {"mode 0600 and an ACL for user 1000",
@@ -198,7 +192,7 @@ TEST(PosixIndexAccess, NewIndexHasTheAccessOfTheOld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Replacement r = replace_index(c.fault, {}, c.prepare);
+        Replacement r = replace_index("", {}, c.prepare);
         EXPECT_EQ(r.after.owner, r.before.owner);
         EXPECT_EQ(r.after.group, r.before.group);
         EXPECT_EQ(r.after.mode, r.before.mode & ~06000u) << std::oct << r.after.mode;

@@ -42,15 +42,18 @@ std::string twenty_rows()
     return rows;
 }
 
-// Runs the tool on twenty_rows, held before its second read while change
-// rewrites or cuts the dictionary, and expects output, status 0 and the
-// old index left alone.
-void expect_change_seen(const std::function<void(const fs::path&)>& change, const std::string& output)
+// Runs the tool on twenty_rows (prepared further by prepare, if given),
+// held before its second read by fault while change rewrites or cuts the
+// dictionary, and expects output, status 0 and the old index left alone.
+void expect_change_seen(const std::function<void(const fs::path&)>& change, const std::string& output,
+                        const std::string& fault = "hold-read",
+                        const std::function<void(const fs::path&)>& prepare = nullptr)
 {
     ToolRun run;
     run.dictionary = twenty_rows();
     run.index = OLD_INDEX;
-    run.fault = "hold-read";
+    run.fault = fault;
+    run.prepare = prepare;
     bool reached = false;
     ToolResult result = run_held(run, change, reached);
     EXPECT_TRUE(reached);
@@ -123,19 +126,8 @@ TEST(PosixDictionaryIdentity, DictionaryChangedWhileReadIsNotIndexed)
     for (const char* fault : {"hold-read", "hold-read-no-ctime"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + fault);
-            ToolRun run;
-            run.dictionary = first;
-            run.index = OLD_INDEX;
-            run.fault = fault;
             // A time long past, so that a rewrite is seen even when it keeps the size.
-            run.prepare = [&](const fs::path& dir) { set_modified(dir, 0); };
-            bool reached = false;
-            ToolResult result = run_held(run, c.change, reached);
-            EXPECT_TRUE(reached);
-            EXPECT_BYTES(c.output, result.output);
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.index, OLD_INDEX);
-            EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+            expect_change_seen(c.change, c.output, fault, [&](const fs::path& dir) { set_modified(dir, 0); });
         }
     }
 }

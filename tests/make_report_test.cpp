@@ -15,9 +15,6 @@
 
 namespace {
 
-const std::string OLD_DICTIONARY = "a dictionary from an earlier run";
-const std::string OLD_INDEX = "an index from an earlier run";
-
 struct FaultCase {
     const char* name;
     std::string draft;
@@ -39,7 +36,7 @@ void expect_faults(const std::vector<FaultCase>& cases, const std::vector<std::s
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
         EXPECT_EQ(result.index, OLD_INDEX);
-        EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.dic", "kolvane.idx", "kolvane.txt"}));
+        EXPECT_EQ(result.files, MADE_FILES);
     }
 }
 
@@ -327,11 +324,14 @@ TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
         std::string draft;
         std::string errors;
         int status;
+        // What it writes, read once: none for faults.
+        std::optional<std::string> dictionary;
     };
     const Case cases[] = {
         {"faults", rows + ":あ;/x\n",
-         error_at(10, 6, said(reason::CLOSING_SLASH)) + row_too_large(9, "ん", 1, 8191) + faults_summary(2, 0), 1},
-        {"sound", ":い;/y/\n:あ;/x/\n", written_summary(2, 0), 0},
+         error_at(10, 6, said(reason::CLOSING_SLASH)) + row_too_large(9, "ん", 1, 8191) + faults_summary(2, 0), 1,
+         std::nullopt},
+        {"sound", ":い;/y/\n:あ;/x/\n", written_summary(2, 0), 0, made_dictionary({":い;/y/", ":あ;/x/"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +343,11 @@ TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
             writer.join();
         EXPECT_BYTES(c.errors, result.errors);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.dictionary.has_value(), c.status == 0);
+        EXPECT_EQ(result.dictionary, c.dictionary);
+        if (c.dictionary)
+            EXPECT_BYTES(venoskal_on(*c.dictionary).index.value_or("(none)"), result.index.value_or("(none)"));
+        else
+            EXPECT_FALSE(result.index.has_value());
     }
 }
 

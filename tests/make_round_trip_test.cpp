@@ -12,20 +12,6 @@
 #include "support/make_runs.h"
 #include "support/tool_runner.h"
 
-namespace {
-
-const std::vector<std::string> MADE_FILES = {"kolvane.dic", "kolvane.idx", "kolvane.txt"};
-
-// venoskal on dictionary: its status, output and index.
-ToolResult venoskal_on(const std::string& dictionary)
-{
-    ToolRun run;
-    run.dictionary = dictionary;
-    return run_tool(run);
-}
-
-}  // namespace
-
 TEST(MakeRoundTrip, TheExampleAsADraft)
 {
     const std::string example = read_file(VENOSKAL_SOURCE_DIR "/examples/dictionary/kolvane.dic");
@@ -190,15 +176,6 @@ std::vector<std::string> random_draft(std::mt19937& random)
         }
     }
     return lines;
-}
-
-// The row of a converted line's two bytes after the first, or -1.
-int row_of_bytes(const std::string& line)
-{
-    for (int row = 0; row < 70; ++row)
-        if (line.size() >= 3 && line.compare(1, 2, row_key(row)) == 0)
-            return row;
-    return -1;
 }
 
 }  // namespace

@@ -18,16 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string OLD_DICTIONARY = "a dictionary from an earlier run";
-const std::vector<std::string> MADE_FILES = {"kolvane.dic", "kolvane.idx", "kolvane.txt"};
-
 // The index that venoskal writes for dictionary: by venoskal itself, which
 // must accept it.
 std::string venoskals_index(const std::string& dictionary)
 {
-    ToolRun run;
-    run.dictionary = dictionary;
-    ToolResult result = run_tool(run);
+    ToolResult result = venoskal_on(dictionary);
     EXPECT_EQ(result.status, 71) << "venoskal refused the dictionary that venoskal-make wrote";
     return result.index.value_or("(none)");
 }
@@ -156,8 +151,7 @@ TEST(PosixMakeWrite, AFailureLeavesBothFilesAsTheyWere)
         run.fault = c.fault;
         run.prefix = c.prefix;
         run.prepare = [](const fs::path& dir) {
-            fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
+            make_enterable(dir);
             fs::permissions(dir / "kolvane.txt", fs::perms::others_read, fs::perm_options::add);
         };
         ToolResult result = run_tool(run);
@@ -214,6 +208,8 @@ TEST(PosixMakeWrite, InterruptedRunLeavesNoNewFile)
         int signal;
         bool replaced;
     };
+    // (int-write-2 is the index's write only while the dictionary goes out in
+    // one: LINES must stay a handful of runs of lines.)
     const Case cases[] = {{"int-write", SIGINT, false},   {"term-write", SIGTERM, false},
                           {"int-write-2", SIGINT, false}, {"int-rename", SIGINT, true},
                           {"hup-rename", SIGHUP, true}};

@@ -143,8 +143,7 @@ TEST(PosixIndexFile, FailureLeavesTheOldIndexAsItWas)
         run.file_size_limit = c.file_size_limit;
         run.prefix = c.prefix;
         run.prepare = [&c](const fs::path& dir) {
-            fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
+            make_enterable(dir);
             if (c.set_up)
                 c.set_up(dir);
         };

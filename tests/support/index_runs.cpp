@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +25,11 @@ std::string expected_index()
 }
 
 const std::vector<std::string> DICTIONARY_AND_INDEX = {"kolvane.dic", "kolvane.idx"};
+
+void make_enterable(const fs::path& dir)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+}
 
 void shell(const std::string& command)
 {

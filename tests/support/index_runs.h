@@ -22,6 +22,10 @@ std::string expected_index();
 // What a run that ends as it should leaves in its folder.
 extern const std::vector<std::string> DICTIONARY_AND_INDEX;
 
+// Lets every user into the test's folder (0755), as the tests that run the
+// tool as another user need.
+void make_enterable(const std::filesystem::path& dir);
+
 // Runs a shell command (as root, in the test) and fails the test if it fails.
 void shell(const std::string& command);
 

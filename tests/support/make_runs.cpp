@@ -4,6 +4,16 @@
 
 #include "support/dictionary.h"
 
+const std::string OLD_DICTIONARY = "a dictionary from an earlier run";
+const std::vector<std::string> MADE_FILES = {"kolvane.dic", "kolvane.idx", "kolvane.txt"};
+
+ToolResult venoskal_on(const std::string& dictionary)
+{
+    ToolRun run;
+    run.dictionary = dictionary;
+    return run_tool(run);
+}
+
 ToolRun make_run_of(const std::optional<std::string>& draft, const std::vector<std::string>& args,
                     const std::optional<std::string>& old_dictionary, const std::optional<std::string>& old_index)
 {
@@ -56,13 +66,20 @@ std::string clean_summary(std::int64_t lines, std::int64_t warnings)
            std::to_string(warnings) + " 件）。\n";
 }
 
+int row_of_bytes(const std::string& line)
+{
+    for (int row = 0; row < 70; ++row)
+        if (line.size() >= 3 && line.compare(1, 2, row_key(row)) == 0)
+            return row;
+    return -1;
+}
+
 int row_of_entry(const std::string& utf8_line)
 {
-    std::string line = sjis(utf8_line);
-    for (int row = 0; row < 70; ++row)
-        if (line.compare(1, 2, row_key(row)) == 0)
-            return row;
-    throw std::invalid_argument("no row: " + utf8_line);
+    int row = row_of_bytes(sjis(utf8_line));
+    if (row < 0)
+        throw std::invalid_argument("no row: " + utf8_line);
+    return row;
 }
 
 std::string made_dictionary(const std::vector<std::string>& lines)

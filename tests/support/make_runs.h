@@ -16,6 +16,16 @@ ToolRun make_run_of(const std::optional<std::string>& draft, const std::vector<s
                     const std::optional<std::string>& old_dictionary = std::nullopt,
                     const std::optional<std::string>& old_index = std::nullopt);
 
+// The kolvane.dic that stands before a run; the old index is OLD_INDEX.
+extern const std::string OLD_DICTIONARY;
+
+// What a run leaves in its folder when it has written both files, or when
+// it found old ones and left them.
+extern const std::vector<std::string> MADE_FILES;
+
+// venoskal run on dictionary in a fresh folder: its status, output and index.
+ToolResult venoskal_on(const std::string& dictionary);
+
 // One of venoskal's messages (CP932, framed in asterisks) as venoskal-make
 // words it: in UTF-8, without the frame and the newline.
 std::string said(const std::string& framed);
@@ -36,6 +46,10 @@ std::string made_dictionary(const std::vector<std::string>& lines);
 
 // The row of an entry line's header (UTF-8, beginning with ":").
 int row_of_entry(const std::string& utf8_line);
+
+// The row of a CP932 line whose two bytes after the first are a row key, or
+// -1.
+int row_of_bytes(const std::string& line);
 
 // A sound line of the row, size bytes (at least 12) once converted with its
 // CR LF, its item beginning with tag, so that lines of different tags differ.
