@@ -38,6 +38,17 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
     return out;
 }
 
+// Expects a run that ended with status 2 and message, both old files as
+// they were and no other left.
+void expect_both_kept(const ToolResult& result, const std::string& message)
+{
+    EXPECT_BYTES("venoskal-make: kolvane.txt: " + message + "\n", result.errors);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
+    EXPECT_EQ(result.index, OLD_INDEX);
+    EXPECT_EQ(result.files, MADE_FILES);
+}
+
 }  // namespace
 
 TEST(MakeWrite, ASoundDraftMakesTheDictionaryThatVenoskalIndexesAlike)
@@ -154,12 +165,7 @@ TEST(PosixMakeWrite, AFailureLeavesBothFilesAsTheyWere)
             make_enterable(dir);
             fs::permissions(dir / "kolvane.txt", fs::perms::others_read, fs::perm_options::add);
         };
-        ToolResult result = run_tool(run);
-        EXPECT_BYTES("venoskal-make: kolvane.txt: " + c.message + "\n", result.errors);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
-        EXPECT_EQ(result.index, OLD_INDEX);
-        EXPECT_EQ(result.files, MADE_FILES);
+        expect_both_kept(run_tool(run), c.message);
     }
 }
 
@@ -238,11 +244,7 @@ TEST(PosixMakeWrite, ADraftChangedWhileItWasReadMakesNothing)
         run, [](const fs::path& dir) { write_file(dir / "kolvane.txt", joined(LINES, "\n") + ":い;/胃/\n"); },
         reached);
     ASSERT_TRUE(reached);
-    EXPECT_BYTES("venoskal-make: kolvane.txt: 読んでいる間に下書きが変わりました。もう一度実行してください。\n", result.errors);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
-    EXPECT_EQ(result.index, OLD_INDEX);
-    EXPECT_EQ(result.files, MADE_FILES);
+    expect_both_kept(result, "読んでいる間に下書きが変わりました。もう一度実行してください。");
 }
 
 TEST(PosixMakeWrite, TheNewFilesKeepTheOldOnesAccess)
