@@ -1,38 +1,58 @@
 #include "app/make_run.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
+#include "app/make_texts.h"
 #include "common/messages.h"
 #include "common/scan_state.h"
 #include "draft/draft_check.h"
 #include "draft/draft_file.h"
+#include "draft/draft_input.h"
 #include "draft/draft_output.h"
 #include "draft/draft_report.h"
-#include "draft/draft_rows.h"
+#include "draft/fault_text.h"
 #include "output/output.h"
 #include "replace/replace.h"
+#include "report/draft_report.h"
 
 namespace {
 
 constexpr const char DEFAULT_DRAFT[] = "kolvane.txt";
+constexpr const char STANDARD_INPUT[] = "-";
 constexpr const char COLUMN_UNIT_OPTION[] = "--column-unit";
+constexpr const char STDIN_NAME_OPTION[] = "--stdin-filename";
 
-[[noreturn]] void refuse(const char* message, const char* argument)
+// The draft as the run's messages name it, once it is known.
+const char* run_path = nullptr;
+
+// The units of --column-unit, by name.
+const struct {
+    const char* name;
+    ColumnUnit unit;
+} UNITS[] = {{"display", COLUMN_DISPLAY}, {"byte", COLUMN_BYTE}, {"utf16", COLUMN_UTF16}};
+
+// "display, byte or utf16": the units' names, for a message.
+std::string unit_names()
 {
-    print_with_text_to(STANDARD_ERROR, message, UTF8_TEXT, argument);
-    print_to(STANDARD_ERROR, "%s", MSG_MAKE_USAGE);
-    end_run(MAKE_STATUS_TROUBLE);
+    std::string names;
+    std::size_t count = sizeof UNITS / sizeof UNITS[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            names += i + 1 == count ? " or " : ", ";
+        names += UNITS[i].name;
+    }
+    return names;
 }
 
 // The unit that name names; false for none.
 bool column_unit_of(const char* name, ColumnUnit* unit)
 {
-    static const struct {
-        const char* name;
-        ColumnUnit unit;
-    } UNITS[] = {{"display", COLUMN_DISPLAY}, {"byte", COLUMN_BYTE}, {"utf16", COLUMN_UTF16}};
     for (const auto& known : UNITS)
         if (std::strcmp(name, known.name) == 0) {
             *unit = known.unit;
@@ -41,105 +61,235 @@ bool column_unit_of(const char* name, ColumnUnit* unit)
     return false;
 }
 
-// The rows found too large, told after the draft's own faults: for a draft
-// that cannot be read twice, such as a pipe.
-void report_row_faults(const RowFault row_faults[ROW_COUNT])
+// The value of an option that takes one, as "--option=VALUE" or as the
+// next argument; null when it has none. name_length: the option's length.
+const char* option_value(int argc, char* argv[], int* i, std::size_t name_length)
 {
-    for (int row = 0; row < ROW_COUNT; ++row) {
-        if (row_faults[row].limit == 0)
-            continue;
-        Fault fault{};
-        fault.kind = FAULT_ROW_TOO_LARGE;
-        fault.row = row;
-        fault.value = row_faults[row].size;
-        fault.limit = row_faults[row].limit;
-        report_fault_at(row_faults[row].line, fault);
+    const char* rest = argv[*i] + name_length;
+    if (rest[0] == '=')
+        return rest + 1;
+    return *i + 1 < argc ? argv[++*i] : nullptr;
+}
+
+// Whether arg is the option name, alone or followed by "=".
+bool is_option(const char* arg, const char* name, std::size_t length)
+{
+    return std::strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '=');
+}
+
+// Appends text formatted with the arguments.
+void append_format(std::string& out, const char* format, ...)
+{
+    char text[512];
+    std::va_list args;
+    va_start(args, format);
+    int count = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (count > 0)
+        out.append(text, static_cast<std::size_t>(count) < sizeof text ? static_cast<std::size_t>(count)
+                                                                         : sizeof text - 1);
+}
+
+// Prints "venoskal-make: PATH" and the message, formatted.
+void print_about(const char* path, const char* message, ...)
+{
+    std::string out = MAKE_PREFIX;
+    append_path(out, path);
+    out += ": ";
+    char text[512];
+    std::va_list args;
+    va_start(args, message);
+    int count = std::vsnprintf(text, sizeof text, message, args);
+    va_end(args);
+    if (count > 0)
+        out.append(text, static_cast<std::size_t>(count) < sizeof text ? static_cast<std::size_t>(count)
+                                                                         : sizeof text - 1);
+    print_report_text(out);
+}
+
+// Ends a run that could not do its work: what is held is written out, and
+// the status is venoskal-make's for trouble.
+int trouble()
+{
+    stream_complete(STANDARD_ERROR);
+    return MAKE_STATUS_TROUBLE;
+}
+
+// The refusal of the command line, the usage line after it.
+int refuse(const MakeOptions& options)
+{
+    std::string out;
+    std::string units = unit_names();
+    // The argument as it was typed, its controls made visible.
+    std::string argument;
+    append_path(argument, options.refused_argument);
+    append_format(out, options.refusal, argument.c_str(), units.c_str());
+    out += MAKE_USAGE;
+    print_report_text(out);
+    return trouble();
+}
+
+// --help and --version, on standard output; trouble if it cannot take them.
+int answer(const MakeOptions& options)
+{
+    std::string out;
+    if (options.help) {
+        out = MAKE_USAGE;
+        out += MAKE_HELP;
+    } else {
+        append_format(out, MAKE_VERSION, VENOSKAL_VERSION);
     }
+    print_text(STANDARD_OUTPUT, TOOL_UTF8_TEXT, out.data(), out.size());
+    return stream_complete(STANDARD_OUTPUT) ? MAKE_STATUS_DONE : trouble();
+}
+
+// Checks the draft's text, telling its faults, and writes the two files
+// when it has none and may.
+int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& options, const char* path,
+                   const FileIdentity& read_from)
+{
+    FaultSink sink = printing_sink();
+    DraftTally tally{};
+    if (check_draft(text.data(), text.size(), &sink, &tally) != DRAFT_CHECKED)
+        throw std::bad_alloc();
+    std::int64_t left_out = reports_left_out();
+    if (left_out > 0)
+        print_about(path, MAKE_LEFT_OUT, static_cast<long long>(REPORTS_TOLD), static_cast<long long>(left_out));
+    if (tally.errors > 0) {
+        print_about(path, MAKE_FAULTS, static_cast<long long>(tally.errors), static_cast<long long>(tally.warnings));
+        stream_complete(STANDARD_ERROR);
+        return MAKE_STATUS_FAULTS;
+    }
+    // A draft from standard input has no folder to write in: it is checked
+    // only.
+    if (options.check_only || std::strcmp(options.draft, STANDARD_INPUT) == 0) {
+        print_about(path, MAKE_CLEAN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
+    } else {
+        write_made_files(options.draft, read_from);
+        print_about(path, MAKE_WRITTEN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
+    }
+    stream_complete(STANDARD_ERROR);
+    return MAKE_STATUS_DONE;
+}
+
+// The run, once the command line has been read.
+int make_from(const MakeOptions& options)
+{
+    bool from_input = std::strcmp(options.draft, STANDARD_INPUT) == 0;
+    const char* path = from_input && options.stdin_name != nullptr ? options.stdin_name : options.draft;
+    run_path = path;
+    std::FILE* draft = from_input ? standard_input() : open_draft(options.draft);
+    if (draft == nullptr) {
+        print_about(path, MAKE_DRAFT_OPEN, std::strerror(errno));
+        return trouble();
+    }
+    FileIdentity read_from = identity_of(draft);
+    std::vector<unsigned char> text;
+    int error = 0;
+    if (!read_whole_draft(draft, &text, &error)) {
+        if (!from_input)
+            std::fclose(draft);
+        print_about(path, MAKE_DRAFT_READ, std::strerror(error));
+        return trouble();
+    }
+    start_report(path, options.unit, is_terminal(STANDARD_ERROR));
+    // The draft stays open until its files are in place, so that no other
+    // file can take its number meanwhile.
+    int status = check_and_make(text, options, path, read_from);
+    if (!from_input)
+        std::fclose(draft);
+    return status;
 }
 
 }  // namespace
 
 MakeOptions parse_make_options(int argc, char* argv[])
 {
-    MakeOptions options{false, COLUMN_DISPLAY, nullptr, false};
+    MakeOptions options{};
+    options.unit = COLUMN_DISPLAY;
+    auto refused = [&options](const char* refusal, const char* argument) {
+        options.refusal = refusal;
+        options.refused_argument = argument;
+        return options;
+    };
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options_ended || arg[0] != '-' || arg[1] == '\0') {
             if (options.draft != nullptr)
-                refuse(MSG_MAKE_EXTRA_ARGUMENT, arg);
+                return refused(MAKE_EXTRA_ARGUMENT, arg);
             options.draft = arg;
         } else if (std::strcmp(arg, "--") == 0) {
             options_ended = true;
         } else if (std::strcmp(arg, "-c") == 0 || std::strcmp(arg, "--check") == 0) {
             options.check_only = true;
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            print_text(STANDARD_OUTPUT, TOOL_TEXT, MSG_MAKE_HELP, std::strlen(MSG_MAKE_HELP));
-            options.answered = true;
+            options.help = true;
             return options;
         } else if (std::strcmp(arg, "--version") == 0) {
-            print_to(STANDARD_OUTPUT, MSG_MAKE_VERSION, VENOSKAL_VERSION);
-            options.answered = true;
+            options.version = true;
             return options;
-        } else if (std::strncmp(arg, COLUMN_UNIT_OPTION, sizeof COLUMN_UNIT_OPTION - 1) == 0) {
-            const char* rest = arg + sizeof COLUMN_UNIT_OPTION - 1;
-            const char* name = rest[0] == '=' ? rest + 1 : rest[0] == '\0' && i + 1 < argc ? argv[++i] : nullptr;
-            if (name == nullptr || !column_unit_of(name, &options.unit))
-                refuse(MSG_ILLEGAL_OPTION, rest[0] == '\0' && name != nullptr ? name : arg);
+        } else if (is_option(arg, COLUMN_UNIT_OPTION, sizeof COLUMN_UNIT_OPTION - 1)) {
+            const char* name = option_value(argc, argv, &i, sizeof COLUMN_UNIT_OPTION - 1);
+            if (name == nullptr)
+                return refused(MAKE_NO_UNIT, arg);
+            if (!column_unit_of(name, &options.unit))
+                return refused(MAKE_UNKNOWN_UNIT, name);
+        } else if (is_option(arg, STDIN_NAME_OPTION, sizeof STDIN_NAME_OPTION - 1)) {
+            options.stdin_name = option_value(argc, argv, &i, sizeof STDIN_NAME_OPTION - 1);
+            if (options.stdin_name == nullptr)
+                return refused(MAKE_NO_STDIN_NAME, arg);
         } else {
-            refuse(MSG_ILLEGAL_OPTION, arg);
+            return refused(MAKE_ILLEGAL_OPTION, arg);
         }
     }
     if (options.draft == nullptr)
         options.draft = DEFAULT_DRAFT;
+    if (options.stdin_name != nullptr && std::strcmp(options.draft, STANDARD_INPUT) != 0)
+        return refused(MAKE_STDIN_NAME_WITHOUT_STDIN, STDIN_NAME_OPTION);
     return options;
 }
 
 int make_run(int argc, char* argv[])
 {
     start_utf8_output();
-    start_run_state();
-    MakeOptions options = parse_make_options(argc, arguments_in_utf8(argc, argv));
-    if (options.answered)
-        return stream_complete(STANDARD_OUTPUT) ? MAKE_STATUS_DONE : MAKE_STATUS_TROUBLE;
-
-    const char* path = options.draft;
-    std::FILE* draft = open_draft(path);
-    if (draft == nullptr)
-        end_on_draft_error(MSG_MAKE_DRAFT_OPEN, path, errno);
-    FileIdentity read_from = identity_of(draft);
-    start_report(path, options.unit, is_terminal(STANDARD_ERROR));
-
-    // A draft that can be read again is read twice when it has faults: once
-    // to count them and find the rows too large, once to tell them all in
-    // the draft's order. One that cannot be is read once, its rows too
-    // large told at the end.
-    bool read_again = read_from.comparable;
-    Tally tally = check_draft(draft, path, !read_again, nullptr);
-    RowFault row_faults[ROW_COUNT];
-    tally.errors += check_row_sizes(row_faults);
-    if (!read_again) {
-        report_row_faults(row_faults);
-    } else if (tally.errors > 0 || tally.warnings > 0) {
-        std::rewind(draft);
-        Tally told = check_draft(draft, path, true, row_faults);
-        if (told.errors != tally.errors || told.warnings != tally.warnings || told.lines != tally.lines) {
-            std::fclose(draft);
-            end_on_draft_error(MSG_MAKE_DRAFT_CHANGED, path, 0);
+    try {
+        MakeOptions options = parse_make_options(argc, arguments_in_utf8(argc, argv));
+        if (options.refusal != nullptr)
+            return refuse(options);
+        if (options.help || options.version)
+            return answer(options);
+        return make_from(options);
+    } catch (const std::bad_alloc&) {
+        // Memory that a run needs and cannot have: nothing was written.
+        std::string out = MAKE_PREFIX;
+        if (run_path != nullptr) {
+            append_path(out, run_path);
+            out += ": ";
         }
+        out += MAKE_NO_MEMORY;
+        print_report_text(out);
+        return trouble();
     }
+}
 
-    int status = MAKE_STATUS_DONE;
-    if (tally.errors > 0) {
-        print_summary(MSG_MAKE_FAULTS, tally.errors, tally.warnings);
-        status = MAKE_STATUS_FAULTS;
-    } else if (options.check_only) {
-        print_summary(MSG_MAKE_CLEAN, tally.lines, tally.warnings);
-    } else {
-        write_made_files(path, read_from);
-        print_summary(MSG_MAKE_WRITTEN, tally.lines, tally.warnings);
-    }
-    std::fclose(draft);
-    stream_complete(STANDARD_ERROR);
-    return status;
+// The ends of a run that writing its files still calls: the status is
+// venoskal-make's for trouble.
+void end_on_draft_error(const char* message, const char* path, int error)
+{
+    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
+    print_text(STANDARD_ERROR, UTF8_TEXT, path, std::strlen(path));
+    print_to(STANDARD_ERROR, message, std::strerror(error));
+    end_run(MAKE_STATUS_TROUBLE);
+}
+
+void end_on_output_error(const char* message)
+{
+    std::string out = MAKE_PREFIX;
+    append_path(out, run_path);
+    out += ": ";
+    out += unframed_message(message);
+    out += "\n";
+    print_report_text(out);
+    end_run(MAKE_STATUS_TROUBLE);
 }

@@ -4,21 +4,35 @@
 
 #include "draft/columns.h"
 
+// venoskal-make's exit statuses: the files written (or, checking only, no
+// fault found); faults found, nothing written; a usage error, or a file or
+// memory that cannot be had, nothing written.
+constexpr int MAKE_STATUS_DONE = 0;
+constexpr int MAKE_STATUS_FAULTS = 1;
+constexpr int MAKE_STATUS_TROUBLE = 2;
+
 struct MakeOptions {
     // -c, --check: write nothing.
     bool check_only;
     ColumnUnit unit;
-    // The draft's path, as given (UTF-8).
+    // The draft's path, as given (UTF-8); "-" for standard input.
     const char* draft;
-    // --help or --version was given, and answered.
-    bool answered;
+    // --stdin-filename: the name the reports give a draft read from
+    // standard input; null for none.
+    const char* stdin_name;
+    // --help or --version was given.
+    bool help;
+    bool version;
+    // What was wrong with the command line, printed before the usage line
+    // (its argument in refused_argument, the units in refused_units); null
+    // when nothing was.
+    const char* refusal;
+    const char* refused_argument;
 };
 
-// Reads the command line. Prints the help or the version when asked;
-// ends the run with MAKE_STATUS_TROUBLE on anything it does not take.
+// Reads the command line.
 MakeOptions parse_make_options(int argc, char* argv[]);
 
-// Runs venoskal-make once; returns its exit status (MAKE_STATUS_DONE,
-// MAKE_STATUS_FAULTS). A usage error, or a file that cannot be read or
-// written, ends the run with MAKE_STATUS_TROUBLE.
+// Runs venoskal-make once; returns its exit status. Every way the run ends
+// comes back here: no routine below it ends the process.
 int make_run(int argc, char* argv[]);

@@ -48,7 +48,7 @@ void scan_dictionary(std::FILE* dictionary)
         bulk_scan_lines();
         if (!read_entry_line())
             break;
-        EntryVerdict verdict = check_entry_line();
+        EntryVerdict verdict = check_entry_line(line_buffer, line_length);
         if (verdict.failed != 0) {
             EntryCheck check = first_failed_check(verdict);
             fail_format(reason_of(check), check == CHECK_ROW_KEY ? verdict.key : nullptr);
@@ -62,7 +62,8 @@ void scan_dictionary(std::FILE* dictionary)
 int run(int argc, char* argv[])
 {
     start_output();
-    start_run_state();
+    if (!start_run_state())
+        fail(MSG_NO_LINE_BUFFER);
     parse_options(argc, argv);
 
     std::FILE* dictionary = std::fopen(DICTIONARY_FILE_NAME, "rb");

@@ -33,44 +33,9 @@ extern const char MSG_LISTING_ROW[];
 extern const char MSG_LISTING_END[];
 extern const char MSG_CONFIRMATION[];
 
-// venoskal-make: the command line.
-extern const char MSG_MAKE_USAGE[];
-extern const char MSG_MAKE_HELP[];
-extern const char MSG_MAKE_EXTRA_ARGUMENT[];
-extern const char MSG_MAKE_VERSION[];
-// venoskal-make: a diagnostic.
-extern const char MSG_DIAG_ERROR[];
-extern const char MSG_DIAG_WARNING[];
-extern const char MSG_DIAG_NOTE[];
-extern const char MSG_DIAG_END[];
-extern const char MSG_DRAFT_NOT_UTF8[];
-extern const char MSG_DRAFT_NO_CP932[];
-extern const char MSG_DRAFT_ZERO_BYTE[];
-extern const char MSG_DRAFT_END_MARK[];
-extern const char MSG_DRAFT_LINE_SIZE[];
-extern const char MSG_DRAFT_DUPLICATE[];
-extern const char MSG_DRAFT_ROW_SIZE[];
-extern const char MSG_DRAFT_ROW_BEYOND[];
-extern const char MSG_DRAFT_EMPTY[];
-extern const char MSG_FOUND_OPEN[];
-extern const char MSG_FOUND_BEFORE_SLASH[];
-extern const char MSG_FOUND_CODE[];
-extern const char MSG_FOUND_CHARACTER[];
-extern const char MSG_FOUND_CLOSE[];
-extern const char NAME_SPACE[];
-extern const char NAME_IDEOGRAPHIC_SPACE[];
-extern const char NAME_TAB[];
-extern const char MSG_ECHO_LINE[];
-extern const char MSG_ECHO_MARGIN[];
-extern const char MSG_ECHO_MARKER[];
-extern const char MSG_ECHO_CUT[];
-// venoskal-make: the summary and the files.
+// venoskal-make: what writing its files may say (after the prefix and a
+// path).
 extern const char MSG_MAKE_PREFIX[];
-extern const char MSG_MAKE_FAULTS[];
-extern const char MSG_MAKE_CLEAN[];
-extern const char MSG_MAKE_WRITTEN[];
-extern const char MSG_MAKE_DRAFT_OPEN[];
-extern const char MSG_MAKE_DRAFT_READ[];
 extern const char MSG_MAKE_DRAFT_CHANGED[];
 extern const char MSG_MAKE_FOLDER[];
 extern const char MSG_MAKE_DIC_WRITE[];
@@ -80,15 +45,9 @@ extern const char MSG_MAKE_HALF_REPLACED[];
 // error.
 constexpr int FAILED_RUN_STATUS = 0;
 
-// venoskal-make's exit statuses: the files written (or, checking only, no
-// fault found); faults found, nothing written; a usage error, or a file that
-// cannot be read or written.
-constexpr int MAKE_STATUS_DONE = 0;
-constexpr int MAKE_STATUS_FAULTS = 1;
-constexpr int MAKE_STATUS_TROUBLE = 2;
-
 // Ends the process after an error, with status (venoskal's: always
-// FAILED_RUN_STATUS). The only routine that calls exit: a run that gets to
+// FAILED_RUN_STATUS; venoskal-make's writing of its files: its own). The only
+// routine that calls exit: a run that gets to
 // its end returns its status from main.
 [[noreturn]] void end_run(int status = FAILED_RUN_STATUS);
 

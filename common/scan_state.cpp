@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "common/messages.h"
 
 char* line_buffer = nullptr;
 int line_length = 0;
@@ -14,14 +13,20 @@ std::int64_t row_size[ROW_COUNT];
 bool listing_enabled = false;
 FileIdentity dictionary_identity{};
 
-void start_run_state()
+bool start_run_state()
 {
     if (line_buffer == nullptr) {
         line_buffer = static_cast<char*>(std::malloc(LINE_BUFFER_SIZE));
         if (line_buffer == nullptr)
-            fail(MSG_NO_LINE_BUFFER);
+            return false;
     }
     line_buffer[0] = '\0';
+    reset_scan_state();
+    return true;
+}
+
+void reset_scan_state()
+{
     line_length = 0;
     line_offset = 0;
     line_number = 0;

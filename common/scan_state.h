@@ -57,5 +57,10 @@ extern bool listing_enabled;
 extern FileIdentity dictionary_identity;
 
 // Allocates the line buffer (once per process) and sets the scan state, the
-// row tables and the listing flag to their start values.
-void start_run_state();
+// row tables and the listing flag to their start values. False when the
+// line buffer cannot be had.
+[[nodiscard]] bool start_run_state();
+
+// Sets the scan state, the row tables and the listing flag to their start
+// values, for a run that needs no line buffer (venoskal-make's rows).
+void reset_scan_state();

@@ -60,16 +60,3 @@ std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit
     }
     return column + 1;
 }
-
-std::int64_t shown_width(const unsigned char* text, std::size_t from, std::size_t to)
-{
-    std::int64_t width = 0;
-    for (std::size_t i = from; i < to;) {
-        std::size_t bytes = 0;
-        char32_t c = character_at(text, to, i, &bytes);
-        // Controls are shown as one picture each; C1 controls as U+FFFD.
-        width += c < 0xA0 ? 1 : character_width(c);
-        i += bytes;
-    }
-    return width;
-}

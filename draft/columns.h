@@ -1,5 +1,5 @@
 // Columns of a draft line, counted as the draft's editor counts them, and
-// the width of a line as a terminal shows it.
+// its characters one by one.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +23,6 @@ constexpr std::int64_t TAB_STOP = 8;
 // The 1-based column, in unit, of the byte at offset of text (a line
 // without its line end; offset may be its length, the place after it).
 std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit unit);
-
-// The columns of a terminal that text[from, to) takes as it is printed
-// (control characters as their pictures, each part that is not UTF-8 as
-// U+FFFD), and the place where its next character begins.
-std::int64_t shown_width(const unsigned char* text, std::size_t from, std::size_t to);
 
 // The start of the character whose bytes include the byte at offset: back
 // over UTF-8 continuation bytes, to the start of the text at most.

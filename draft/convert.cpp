@@ -46,12 +46,12 @@ std::size_t plain_run(const unsigned char* text, std::size_t length)
 
 }  // namespace
 
-bool convert_line(const DraftLine& line, bool map)
+Conversion convert_line(const DraftLine& line, bool map)
 {
     const unsigned char* text = line.text;
     std::size_t length = line.length;
     std::size_t out = 0;
-    bool faults = false;
+    Conversion met{false, false, false};
     for (std::size_t i = 0; i < length;) {
         std::size_t run = plain_run(text + i, length - i);
         if (run > 0) {
@@ -64,11 +64,13 @@ bool convert_line(const DraftLine& line, bool map)
             continue;
         }
         std::size_t start = i;
+        met.non_ascii = met.non_ascii || text[i] >= 0x80;
         char32_t c = 0;
         int sequence = next_utf8(text + i, length - i, &c);
         int bytes = 0;
         if (sequence < 0) {
             add_line_fault(FAULT_NOT_UTF8, i).end = i + static_cast<std::size_t>(-sequence);
+            met.not_utf8 = true;
             i += static_cast<std::size_t>(-sequence);
         } else {
             i += static_cast<std::size_t>(sequence);
@@ -83,7 +85,7 @@ bool convert_line(const DraftLine& line, bool map)
             }
         }
         if (bytes == 0) {
-            faults = true;
+            met.faults = true;
             // Before the start of the line it most likely stands for nothing:
             // a stray mark or space before the ":", to be deleted.
             if (out == 0)
@@ -103,5 +105,5 @@ bool convert_line(const DraftLine& line, bool map)
     if (map)
         for (std::size_t k = out; k < out + 3; ++k)
             converted_from[k] = static_cast<std::uint32_t>(length);
-    return faults;
+    return met;
 }

@@ -1,14 +1,44 @@
-// One reading of the draft: every line converted and checked, its faults
-// counted (and printed), its size counted towards its row, the sound lines
-// held for the dictionary.
+// A draft checked whole: what it is (UTF-8 text, or told once as another
+// encoding or no text at all), each line on its own, then the rows and the
+// duplicates, which depend on the draft's other lines. The faults are
+// handed over as data, a line at a time in the draft's order, to whoever
+// tells them: the command prints them, the language server publishes them.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 
-#include "draft/draft_report.h"
+#include "common/scan_state.h"
 #include "draft/draft_rows.h"
+#include "draft/draft_text.h"
+#include "draft/line_faults.h"
 
-// Reads the open draft from its start to its end. printing: print the faults
-// too. row_faults: the rows that an earlier reading found too large, whose
-// lines beyond the limit are then reported; null: none known yet.
-Tally check_draft(std::FILE* draft, const char* path, bool printing, const RowFault* row_faults);
+// Receives the faults of each line that has some (sorted by their place in
+// the line, those beyond LINE_FAULTS_TOLD summed up in one note), and those
+// of the draft as a whole at its first line.
+struct FaultSink {
+    void (*take)(void* context, const DraftLine& line, const Fault* faults, std::size_t count);
+    void* context;
+};
+
+// What a check found, in numbers: the draft's lines, its errors and
+// warnings (notes are not counted), and how full each row is.
+struct DraftTally {
+    std::int64_t lines;
+    std::int64_t errors;
+    std::int64_t warnings;
+    RowFill rows[ROW_COUNT];
+};
+
+enum DraftCheckResult {
+    DRAFT_CHECKED,
+    // The tables of the rows could not be had: nothing was checked.
+    DRAFT_NO_MEMORY,
+};
+
+// Checks the draft's text (size bytes; more than DRAFT_SIZE_LIMIT only to
+// say it is too large). Its faults go to sink, if any (null: counted only).
+// When the draft has no error, the sound lines are held for
+// write_dictionary, and the row starts and line_offset set for the index.
+[[nodiscard]] DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const FaultSink* sink,
+                                           DraftTally* tally);

@@ -23,6 +23,11 @@ std::FILE* open_draft(const char* path)
     return std::fopen(path, "rb");
 }
 
+std::FILE* standard_input()
+{
+    return stdin;
+}
+
 const char* base_name(const char* path)
 {
     const char* slash = std::strrchr(path, '/');

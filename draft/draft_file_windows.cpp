@@ -3,6 +3,8 @@
 #include "draft/draft_file.h"
 
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +65,12 @@ std::FILE* open_draft(const char* path)
         return nullptr;
     }
     return _wfopen(wide.c_str(), L"rb");
+}
+
+std::FILE* standard_input()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    return stdin;
 }
 
 const char* base_name(const char* path)

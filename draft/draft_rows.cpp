@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/messages.h"
 #include "draft/draft_file.h"
 #include "rows/row_partition.h"
 
@@ -18,13 +17,21 @@ constexpr std::size_t FIRST_SLOTS = 1u << 14;
 static_assert(DUPLICATE_SLOTS >= 2 * HELD_LINES_MAX, "room for every held line");
 constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
+// How a row grows past one of its limits: the line that takes it past, and
+// the lines and bytes of the row before that line.
+struct Crossing {
+    std::int64_t line;
+    std::int64_t lines_before;
+    std::int64_t bytes_before;
+};
+
 // What the rows hold. The sizes count every line with a row, sound or not.
 std::int64_t row_total[ROW_COUNT];
 std::int64_t row_lines[ROW_COUNT];
-// The first line that takes the row beyond ROW_SIZE_LIMIT and beyond
-// RECORD_SIZE_MAX.
-std::int64_t first_beyond_limit[ROW_COUNT];
-std::int64_t first_beyond_record[ROW_COUNT];
+std::int64_t row_last_line[ROW_COUNT];
+// Where the row grows past ROW_SIZE_LIMIT and past RECORD_SIZE_MAX.
+Crossing past_limit[ROW_COUNT];
+Crossing past_record[ROW_COUNT];
 
 constexpr std::size_t HELD_SLACK = 8;
 std::size_t held_size = 0;
@@ -49,20 +56,25 @@ std::uint32_t row_last_run[ROW_COUNT];
 
 std::size_t slots_used = FIRST_SLOTS;
 
+// A held line: where its bytes start, their size, and its draft line.
+struct HeldLine {
+    std::uint32_t start;
+    std::uint32_t size;
+    std::int64_t line;
+};
+
 // The tables that grow with the draft, in working memory: touched only as
 // far as they are used.
 struct Tables {
     // The sound lines, converted, each with its CR LF, one after the other
     // in the draft's order; memcmp may read past the last, into the slack.
     unsigned char held_bytes[LARGEST_DICTIONARY + HELD_SLACK];
-    // Each slot: 1 + where a held line starts, or 0; slots_used of them.
+    // Each slot: 1 + the number of a held line, or 0; slots_used of them.
     std::uint32_t duplicate_slots[DUPLICATE_SLOTS];
+    HeldLine held[HELD_LINES_MAX];
     HeldRun runs[HELD_LINES_MAX];
 };
 Tables* tables = nullptr;
-unsigned char* held_bytes = nullptr;
-std::uint32_t* duplicate_slots = nullptr;
-HeldRun* runs = nullptr;
 
 // A hash of the bytes, eight at a time.
 std::uint64_t hash_of(const unsigned char* bytes, std::size_t size)
@@ -88,79 +100,68 @@ std::size_t slot_of(std::uint64_t hash)
     return static_cast<std::size_t>(hash) & (slots_used - 1);
 }
 
-// The size, CR LF included, of the held line that starts at start: up to
-// the first LF, which only a line end holds.
-std::size_t held_line_size(std::size_t start)
-{
-    const void* lf = std::memchr(held_bytes + start, '\n', held_size - start);
-    return static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - held_bytes) + 1 - start;
-}
-
-// Uses twice as many slots, and puts every held line's in them again.
+// Uses twice as many slots, and puts every held line that is not a
+// duplicate in them again, in the draft's order, so that each slot still
+// names the first of its bytes.
 void double_slots()
 {
     slots_used *= 2;
-    std::memset(duplicate_slots, 0, slots_used * sizeof duplicate_slots[0]);
-    for (std::size_t start = 0; start < held_size;) {
-        std::size_t size = held_line_size(start);
-        std::size_t slot = slot_of(hash_of(held_bytes + start, size));
-        while (duplicate_slots[slot] != 0)
-            slot = (slot + 1) & (slots_used - 1);
-        duplicate_slots[slot] = static_cast<std::uint32_t>(start) + 1;
-        start += size;
+    std::uint32_t* slots = tables->duplicate_slots;
+    std::memset(slots, 0, slots_used * sizeof slots[0]);
+    for (std::size_t i = 0; i < held_lines; ++i) {
+        const HeldLine& held = tables->held[i];
+        const unsigned char* bytes = tables->held_bytes + held.start;
+        std::size_t slot = slot_of(hash_of(bytes, held.size));
+        bool duplicate = false;
+        for (; slots[slot] != 0; slot = (slot + 1) & (slots_used - 1)) {
+            const HeldLine& other = tables->held[slots[slot] - 1];
+            if (other.size == held.size && std::memcmp(tables->held_bytes + other.start, bytes, held.size) == 0) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (!duplicate)
+            slots[slot] = static_cast<std::uint32_t>(i) + 1;
     }
 }
 
-// The draft line number of the held line that starts at start: its run's
-// first, and one for each line before it in the run.
-std::int64_t line_number_at(std::size_t start)
+// Notes where a row of total bytes, grown by a line of size, first passes
+// limit.
+void note_crossing(Crossing& crossing, std::int64_t limit, std::int64_t total, std::int64_t size, std::int64_t lines,
+                   std::int64_t line)
 {
-    std::size_t low = 0;
-    std::size_t high = run_count;
-    while (high - low > 1) {
-        std::size_t middle = (low + high) / 2;
-        if (runs[middle].start <= start)
-            low = middle;
-        else
-            high = middle;
-    }
-    std::int64_t line = runs[low].first_line;
-    for (std::size_t at = runs[low].start; at < start; ++at)
-        line += held_bytes[at] == '\n' ? 1 : 0;
-    return line;
+    if (total > limit && crossing.line == 0)
+        crossing = {line, lines - 1, total - size};
 }
 
 }  // namespace
 
-void start_draft_rows()
+bool start_draft_rows()
 {
     if (tables == nullptr) {
         tables = static_cast<Tables*>(working_memory(sizeof(Tables)));
         if (tables == nullptr)
-            fail(MSG_NO_LINE_BUFFER);
-        held_bytes = tables->held_bytes;
-        duplicate_slots = tables->duplicate_slots;
-        runs = tables->runs;
+            return false;
     }
     for (int i = 0; i < ROW_COUNT; ++i) {
-        row_total[i] = row_lines[i] = 0;
-        first_beyond_limit[i] = first_beyond_record[i] = 0;
+        row_total[i] = row_lines[i] = row_last_line[i] = 0;
+        past_limit[i] = past_record[i] = Crossing{0, 0, 0};
         row_first_run[i] = row_last_run[i] = NONE;
     }
     held_size = held_lines = run_count = 0;
     held_all = true;
     slots_used = FIRST_SLOTS;
-    std::memset(duplicate_slots, 0, FIRST_SLOTS * sizeof duplicate_slots[0]);
+    std::memset(tables->duplicate_slots, 0, FIRST_SLOTS * sizeof tables->duplicate_slots[0]);
+    return true;
 }
 
 std::int64_t count_row_line(int row, std::int64_t size, std::int64_t line)
 {
     row_total[row] += size;
     row_lines[row] += 1;
-    if (row_total[row] > ROW_SIZE_LIMIT && first_beyond_limit[row] == 0)
-        first_beyond_limit[row] = line;
-    if (row_total[row] > RECORD_SIZE_MAX && first_beyond_record[row] == 0)
-        first_beyond_record[row] = line;
+    row_last_line[row] = line;
+    note_crossing(past_limit[row], ROW_SIZE_LIMIT, row_total[row], size, row_lines[row], line);
+    note_crossing(past_record[row], RECORD_SIZE_MAX, row_total[row], size, row_lines[row], line);
     return row_total[row];
 }
 
@@ -172,23 +173,26 @@ std::int64_t hold_sound_line(int row, const unsigned char* bytes, std::size_t si
     }
     if (2 * (held_lines + 1) > slots_used)
         double_slots();
+    std::uint32_t* slots = tables->duplicate_slots;
     std::size_t slot = slot_of(hash_of(bytes, size));
     std::int64_t first = 0;
-    for (; duplicate_slots[slot] != 0; slot = (slot + 1) & (slots_used - 1)) {
-        // A held line with the same bytes, CR LF included, is the same line:
-        // no held line holds an LF before its end.
-        std::size_t other = duplicate_slots[slot] - 1;
-        if (std::memcmp(held_bytes + other, bytes, size) == 0) {
-            first = line_number_at(other);
+    for (; slots[slot] != 0; slot = (slot + 1) & (slots_used - 1)) {
+        const HeldLine& other = tables->held[slots[slot] - 1];
+        if (other.size == size && std::memcmp(tables->held_bytes + other.start, bytes, size) == 0) {
+            first = other.line;
             break;
         }
     }
     // Held all the same: the dictionary holds the line twice, as the draft
     // does.
     std::size_t start = held_size;
-    std::memcpy(held_bytes + start, bytes, size);
+    std::memcpy(tables->held_bytes + start, bytes, size);
     held_size += size;
+    tables->held[held_lines] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size), line};
     ++held_lines;
+    if (first == 0)
+        slots[slot] = static_cast<std::uint32_t>(held_lines);
+    HeldRun* runs = tables->runs;
     HeldRun* last = run_count > 0 ? &runs[run_count - 1] : nullptr;
     if (last != nullptr && last->row == row && last->first_line + last->lines == line) {
         last->end = static_cast<std::uint32_t>(held_size);
@@ -202,28 +206,33 @@ std::int64_t hold_sound_line(int row, const unsigned char* bytes, std::size_t si
             runs[row_last_run[row]].next = index;
         row_last_run[row] = index;
     }
-    if (first == 0)
-        duplicate_slots[slot] = static_cast<std::uint32_t>(start) + 1;
     return first;
 }
 
-std::int64_t held_line_count()
+int check_row_sizes(RowFault faults[ROW_COUNT], RowFill fill[ROW_COUNT])
 {
-    return static_cast<std::int64_t>(held_lines);
-}
-
-int check_row_sizes(RowFault faults[ROW_COUNT])
-{
-    start_run_state();
+    reset_scan_state();
     int found = 0;
     auto record = [&](const RowStep& step) {
-        std::int64_t line = step.limit == ROW_SIZE_LIMIT ? first_beyond_limit[current_row]
-                                                         : first_beyond_record[current_row];
-        faults[current_row] = {step.size, step.limit, line};
+        int row = current_row;
+        const Crossing& crossing = step.limit == ROW_SIZE_LIMIT ? past_limit[row] : past_record[row];
+        faults[row] = {step.size,
+                       step.limit,
+                       crossing.line,
+                       row_lines[row] - crossing.lines_before,
+                       row_total[row] - crossing.bytes_before,
+                       row_last_line[row]};
         ++found;
     };
-    for (int i = 0; i < ROW_COUNT; ++i)
-        faults[i] = {0, 0, 0};
+    int last_row = -1;
+    for (int i = 0; i < ROW_COUNT; ++i) {
+        faults[i] = RowFault{};
+        fill[i] = {row_lines[i], row_total[i], ROW_SIZE_LIMIT};
+        if (row_lines[i] > 0)
+            last_row = i;
+    }
+    if (last_row >= 0)
+        fill[last_row].limit = RECORD_SIZE_MAX;
     std::int64_t offset = 0;
     for (int row = 0; row < ROW_COUNT; ++row) {
         if (row_lines[row] == 0)
@@ -254,12 +263,13 @@ bool write_dictionary(std::FILE* file)
     std::size_t count = 0;
     bool written = true;
     for (int row = 0; row < ROW_COUNT; ++row)
-        for (std::uint32_t i = row_first_run[row]; i != NONE; i = runs[i].next) {
+        for (std::uint32_t i = row_first_run[row]; i != NONE; i = tables->runs[i].next) {
             if (count == PIECES) {
                 written = write_pieces(file, pieces, count) && written;
                 count = 0;
             }
-            pieces[count++] = {held_bytes + runs[i].start, runs[i].end - runs[i].start};
+            const HeldRun& run = tables->runs[i];
+            pieces[count++] = {tables->held_bytes + run.start, run.end - run.start};
         }
     return write_pieces(file, pieces, count) && written;
 }

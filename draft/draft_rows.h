@@ -17,15 +17,30 @@ constexpr std::int64_t LARGEST_DICTIONARY = (ROW_COUNT - 1) * ROW_SIZE_LIMIT + R
 // The shortest sound line: ":", a row key, ";/" and CR LF.
 constexpr std::int64_t SHORTEST_ENTRY_LINE = 7;
 
-// A row found too large, and the draft line that takes it past its limit.
+// A row found too large: its size and limit, the draft line that takes it
+// past its limit, and what lies beyond: the lines from that one to the
+// row's last, their bytes, and the number of the last.
 struct RowFault {
     std::int64_t size;
     std::int64_t limit;
     std::int64_t line;
+    std::int64_t lines_beyond;
+    std::int64_t bytes_beyond;
+    std::int64_t last_line;
 };
 
-// Starts counting, holding and searching afresh.
-void start_draft_rows();
+// How full a row is: its lines and their bytes in kolvane.dic, and the
+// limit it is held to (ROW_SIZE_LIMIT, or RECORD_SIZE_MAX for the last row
+// that has lines); lines 0 for a row without any.
+struct RowFill {
+    std::int64_t lines;
+    std::int64_t bytes;
+    std::int64_t limit;
+};
+
+// Starts counting, holding and searching afresh. False when the memory for
+// the tables cannot be had.
+bool start_draft_rows();
 
 // Counts a line of size bytes (CR LF included) towards row. Returns the
 // size of the row's lines up to and including it, in the draft's order,
@@ -37,15 +52,13 @@ std::int64_t count_row_line(int row, std::int64_t size, std::int64_t line);
 // the lines held would pass LARGEST_DICTIONARY no more are held, or searched.
 std::int64_t hold_sound_line(int row, const unsigned char* bytes, std::size_t size, std::int64_t line);
 
-// The number of lines held.
-std::int64_t held_line_count();
-
 // Checks the sizes of the rows in their order, as venoskal's row
 // partitioning checks a dictionary in that order, and sets the row starts
 // and line_offset that its index is made from. A row too large is reported
 // and then closed where it stands, so that every such row is found: faults
-// receives, for each row, its fault (limit 0: none). Returns how many.
-int check_row_sizes(RowFault faults[ROW_COUNT]);
+// receives, for each row, its fault (limit 0: none), fill how full each is.
+// Returns how many are too large.
+int check_row_sizes(RowFault faults[ROW_COUNT], RowFill fill[ROW_COUNT]);
 
 // Writes the held lines in the order of the rows, each row's in the draft's
 // order: the bytes of kolvane.dic, whole when no line was left unheld.

@@ -12,6 +12,7 @@ Severity severity_of(FaultKind kind)
     case FAULT_EMPTY_DRAFT:
         return SEVERITY_WARNING;
     case FAULT_ROW_BEYOND:
+    case FAULT_MORE_IN_LINE:
         return SEVERITY_NOTE;
     default:
         return SEVERITY_ERROR;

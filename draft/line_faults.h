@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "draft/draft_reader.h"
+#include "draft/draft_text.h"
 #include "scan/entry_checks.h"
 
 enum FaultKind {
@@ -22,15 +22,21 @@ enum FaultKind {
     // The converted line, CR LF included, is longer than venoskal's line
     // buffer holds (value: its length).
     FAULT_TOO_LONG,
-    // The same line as an earlier one (value: its number). A warning.
+    // The same line as an earlier one (line: its number). A warning.
     FAULT_DUPLICATE,
     // The line's row becomes too large with it, in the order of the rows
-    // (row, value: the row's size, limit); later lines of the row that lie
-    // beyond the limit too are noted.
+    // (row, value: the row's size, limit); then, at the same line, a note of
+    // what lies beyond the limit (row, limit, count: the lines from this one
+    // to the row's last, value: their bytes, line: the number of the last).
     FAULT_ROW_TOO_LARGE,
     FAULT_ROW_BEYOND,
     // The draft has no lines at all. A warning, at its first line.
     FAULT_EMPTY_DRAFT,
+    // The draft is not UTF-8 text (value: its DraftForm), told once at its
+    // first line instead of its lines' faults.
+    FAULT_DRAFT_FORM,
+    // More faults of the line than are told (value: how many more). A note.
+    FAULT_MORE_IN_LINE,
 };
 
 enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_NOTE };
@@ -45,14 +51,21 @@ struct Fault {
     std::size_t end;
     std::int64_t value;
     std::int64_t limit;
+    std::int64_t count;
+    // Another line of the draft that the fault names.
+    std::int64_t line;
     int row;
 };
 
 Severity severity_of(FaultKind kind);
 
-// At most one fault for each byte of a held line, and the few that stand
-// at no byte of their own.
+// At most one fault for each byte of a line looked at, and the few that
+// stand at no byte of their own.
 constexpr std::size_t LINE_FAULTS_MAX = DRAFT_LINE_HELD + 16;
+
+// The faults of one line that are told: a line of nothing but bad bytes
+// would otherwise give one for each. The rest are counted, and noted.
+constexpr std::size_t LINE_FAULTS_TOLD = 20;
 
 // The faults of the line being checked.
 extern Fault line_faults[LINE_FAULTS_MAX];

@@ -20,6 +20,9 @@ constexpr OutputMode UTF8_TERMINAL = {true, CONTROLS_PICTURE, false};
 // A Windows console, whatever its code page.
 constexpr OutputMode WINDOWS_CONSOLE = {true, CONTROLS_PICTURE, true};
 
+// The block in which venoskal-make's standard error is written.
+constexpr std::size_t ERROR_BUFFER_SIZE = 64 * 1024;
+
 // Room for the longest formatted message, about 100 bytes: every format is
 // the tool's own, its arguments a row key and numbers of 20 digits at most.
 constexpr std::size_t MESSAGE_SIZE = 256;
@@ -122,11 +125,12 @@ void start_output()
 
 void start_utf8_output()
 {
-    // Standard error is written a line at a time, not a character at a
-    // time, as the C library would write it otherwise; once per process.
+    // Standard error is written in blocks, not a character at a time, as
+    // the C library would write it otherwise; once per process.
+    static char error_buffer[ERROR_BUFFER_SIZE];
     static bool buffered = false;
     if (!buffered)
-        std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
+        std::setvbuf(stderr, error_buffer, _IOFBF, sizeof error_buffer);
     buffered = true;
     for (Stream& out : streams) {
         out.console_pending = 0;
@@ -186,6 +190,14 @@ void print_text(OutputStream stream, TextSource source, const char* text, std::s
     Stream& out = streams[stream];
     put_text(out, source, text, count);
     write_console_units(out);
+}
+
+void flush_stream(OutputStream stream)
+{
+    Stream& out = streams[stream];
+    write_console_units(out);
+    if (!out.mode->console)
+        std::fflush(file_of(out));
 }
 
 bool stream_complete(OutputStream stream)

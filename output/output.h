@@ -28,6 +28,9 @@ enum TextSource {
     // The tool's own text, as print_message prints it, but not formatted and
     // of any length.
     TOOL_TEXT,
+    // venoskal-make's own UTF-8 text, its newlines meant: a report that it
+    // has made safe to show whole (the draft's text in it already shown).
+    TOOL_UTF8_TEXT,
 };
 
 // Decides how standard output is written for the rest of venoskal's run:
@@ -36,7 +39,9 @@ enum TextSource {
 void start_output();
 
 // Decides, for venoskal-make's run, that both streams take UTF-8 (a Windows
-// console: UTF-16), control characters shown, wherever they go.
+// console: UTF-16), control characters shown, wherever they go; standard
+// error is written in large blocks, when flush_stream asks or its buffer
+// is full.
 void start_utf8_output();
 
 // Whether the stream goes to a terminal or a console, as the start of the
@@ -62,6 +67,10 @@ void print_with_text_to(OutputStream stream, const char* format, TextSource sour
 // Prints count bytes of text from source, which may hold zero bytes, as a
 // "%s" of print_with_text shows them.
 void print_text(OutputStream stream, TextSource source, const char* text, std::size_t count);
+
+// Writes out what the stream holds: a terminal then shows what has been
+// printed so far, while a pipe gets large blocks.
+void flush_stream(OutputStream stream);
 
 // Whether everything printed so far has reached the stream (standard output,
 // for output_complete): writes out what is still held and tells whether any

@@ -187,6 +187,28 @@ void put_tool_text(Stream& out, const char* text, std::size_t count)
     }
 }
 
+// venoskal-make's own UTF-8 text: its newlines are meant.
+void put_tool_utf8_text(Stream& out, const char* text, std::size_t count)
+{
+    if (!out.mode->console) {
+        std::fwrite(text, 1, count, file_of(out));
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < count;) {
+        char32_t c = 0;
+        int length = next_utf8(bytes + i, count - i, &c);
+        if (length < 0) {
+            c = REPLACEMENT_CHARACTER;
+            length = -length;
+        }
+        if (c == LF)
+            put_char(out, CR);
+        put_char(out, c);
+        i += static_cast<std::size_t>(length);
+    }
+}
+
 // Text from source, count bytes of it.
 void put_text(Stream& out, TextSource source, const char* text, std::size_t count)
 {
@@ -202,6 +224,9 @@ void put_text(Stream& out, TextSource source, const char* text, std::size_t coun
         break;
     case TOOL_TEXT:
         put_tool_text(out, text, count);
+        break;
+    case TOOL_UTF8_TEXT:
+        put_tool_utf8_text(out, text, count);
         break;
     }
 }

@@ -56,5 +56,8 @@ void write_console_units(Stream& out);
 // The tool's own Shift-JIS text: its tabs and newlines are meant.
 void put_tool_text(Stream& out, const char* text, std::size_t count);
 
+// venoskal-make's own UTF-8 text: its newlines are meant.
+void put_tool_utf8_text(Stream& out, const char* text, std::size_t count);
+
 // Text from source, count bytes of it, as the stream's mode shows it.
 void put_text(Stream& out, TextSource source, const char* text, std::size_t count);

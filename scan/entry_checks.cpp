@@ -1,7 +1,6 @@
 #include "scan/entry_checks.h"
 
 #include "common/messages.h"
-#include "common/scan_state.h"
 
 namespace {
 
@@ -35,9 +34,9 @@ const char* const REASONS[ENTRY_CHECK_COUNT] = {
 
 }  // namespace
 
-EntryVerdict check_entry_line()
+EntryVerdict check_entry_line(const char* text, int length)
 {
-    const unsigned char* line = reinterpret_cast<const unsigned char*>(line_buffer);
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(text);
 
     // One pass finds what the searches of the checks look for. The searches
     // stop at the first zero byte, as the report shows the line only up to it.
@@ -95,7 +94,7 @@ EntryVerdict check_entry_line()
     // A line without any "/" (":あ;" alone) has no header end either: it is
     // missing where the searches ended, or at the CR.
     if (first_slash == nullptr) {
-        const unsigned char* cr = line + line_length - 1;
+        const unsigned char* cr = line + length - 1;
         fails(CHECK_HEADER_END, seen_end < cr ? seen_end : cr);
     } else if (first_slash == line || first_slash[-1] != ';') {
         fails(CHECK_HEADER_END, first_slash);
@@ -106,16 +105,16 @@ EntryVerdict check_entry_line()
         fails(CHECK_NO_EMPTY_ITEM, empty_item);
     // By position: the last byte before the CR, even past a zero byte. A
     // blank line has none, and its CR stands for it.
-    const unsigned char* last = line_length >= 2 ? line + line_length - 2 : line;
-    if (line_length < 2 || *last != '/')
+    const unsigned char* last = length >= 2 ? line + length - 2 : line;
+    if (length < 2 || *last != '/')
         fails(CHECK_CLOSING_SLASH, last);
 
     // The two bytes after the start mark; once the checks above pass, the
     // first "/" stands at position 2 or later, before any zero byte, so both
     // are non-zero. (A complete line holds at least CR LF and the zero byte
     // after it, so both lie in the buffer.)
-    verdict.key[0] = line_buffer[1];
-    verdict.key[1] = line_buffer[2];
+    verdict.key[0] = text[1];
+    verdict.key[1] = text[2];
     verdict.key[2] = '\0';
     verdict.row = find_row(verdict.key);
     if (verdict.row < 0)

@@ -32,9 +32,11 @@ struct EntryVerdict {
     int row;
 };
 
-// Checks the complete line in the line buffer (line_length is the position
-// of its LF) and says what is wrong with it, every check at once.
-EntryVerdict check_entry_line();
+// Checks a complete line (its CR LF included, length the position of its LF,
+// a zero byte after the LF) and says what is wrong with it, every check at
+// once. venoskal passes its line buffer; venoskal-make a converted draft
+// line, which may be longer than the buffer.
+EntryVerdict check_entry_line(const char* text, int length);
 
 // The first check in the order above that the verdict's line fails.
 EntryCheck first_failed_check(const EntryVerdict& verdict);

@@ -3,24 +3,18 @@
 // does) can point at each.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 
-#include "common/scan_state.h"
 #include "scan/entry_checks.h"
 #include "support/dictionary.h"
 #include "support/tool_runner.h"
 
 namespace {
 
-// Puts line (CR LF included) in the line buffer as the line reader does.
+// Checks line (CR LF included), zero-terminated as the line reader leaves it.
 EntryVerdict verdict_of(const std::string& line)
 {
-    start_run_state();
-    std::memcpy(line_buffer, line.data(), line.size());
-    line_buffer[line.size()] = '\0';
-    line_length = static_cast<int>(line.size()) - 1;
-    return check_entry_line();
+    return check_entry_line(line.c_str(), static_cast<int>(line.size()) - 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/dictionary.h"
+#include "support/index_runs.h"
 #include "support/make_runs.h"
 #include "support/tool_runner.h"
 
@@ -12,8 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string USAGE = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n";
+const std::string USAGE =
+    "USAGE: venoskal-make [-c|--check] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
 const std::string SOUND = ":あ;/x/\n";
+// The units of --column-unit, as a usage error names them.
+const std::string UNITS = "display, byte or utf16";
 
 // The help as a user reads it: its usage line the one a usage error shows,
 // then every option.
@@ -28,6 +32,9 @@ const std::string HELP = USAGE +
                          "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
                          "                       to the next multiple of 8, a wide character 2),\n"
                          "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+                         "  -                    read the draft from standard input; check it only\n"
+                         "  --stdin-filename=NAME  name the draft read from standard input NAME in\n"
+                         "                       the reports\n"
                          "  -h, --help           show this help\n"
                          "  --version            show the version\n"
                          "  --                   take what follows as DRAFT, even if it begins with -\n"
@@ -71,9 +78,17 @@ TEST(MakeCommandLine, WhatItDoesNotTakeIsAUsageError)
         {{"-x"}, "Illegal Option: -x\n"},
         {{"-ch"}, "Illegal Option: -ch\n"},
         {{"--check=yes"}, "Illegal Option: --check=yes\n"},
-        {{"--column-unit=column"}, "Illegal Option: --column-unit=column\n"},
-        {{"--column-unit"}, "Illegal Option: --column-unit\n"},
-        {{"--column-unit", "char"}, "Illegal Option: char\n"},
+        // A unit that is missing or not one: which units there are.
+        {{"--column-unit=column"}, "Unknown Unit: column (--column-unit takes one of " + UNITS + ")\n"},
+        {{"--column-unit="}, "Unknown Unit:  (--column-unit takes one of " + UNITS + ")\n"},
+        {{"--column-unit"}, "Missing Unit: --column-unit takes one of " + UNITS + "\n"},
+        {{"--column-unit", "kolvane.txt"}, "Unknown Unit: kolvane.txt (--column-unit takes one of " + UNITS + ")\n"},
+        {{"--column-unitx=byte"}, "Illegal Option: --column-unitx=byte\n"},
+        {{"-", "--stdin-filename"}, "Missing Name: --stdin-filename takes the name that reports give the draft\n"},
+        {{"--stdin-filename=a.txt", "kolvane.txt"},
+         "Extra Argument: --stdin-filename names only a draft read from standard input (-)\n"},
+        {{"--stdin-filename=a.txt"},
+         "Extra Argument: --stdin-filename names only a draft read from standard input (-)\n"},
         {{"kolvane.txt", "more.txt"}, "Extra Argument: more.txt\n"},
         // Shown as it was typed, its controls made visible.
         {{"-\x1b[31m"}, "Illegal Option: -␛[31m\n"},
@@ -129,6 +144,49 @@ TEST(MakeCommandLine, TheDraftNamed)
     }
 }
 
+TEST(MakeCommandLine, ADraftFromStandardInputIsCheckedOnly)
+{
+    // Beside a sound kolvane.txt, which is not read: what standard input
+    // holds is checked, named as --stdin-filename says, and nothing is
+    // written, with --check or without.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string errors;
+        int status;
+    };
+    const std::string faulty = SOUND + ":い;/y\r\n";
+    const Case cases[] = {
+        {"faults, named -", {"-"}, faulty,
+         "-:2:6: error: " + said(reason::CLOSING_SLASH) +
+             "\nvenoskal-make: -: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+         1},
+        {"faults, named for the file they come from", {"--stdin-filename=dicts/mine.txt", "-"}, faulty,
+         "dicts/mine.txt:2:6: error: " + said(reason::CLOSING_SLASH) +
+             "\nvenoskal-make: dicts/mine.txt: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+         1},
+        {"the name as the next argument", {"-c", "--stdin-filename", "staged.txt", "-"}, faulty,
+         "staged.txt:2:6: error: " + said(reason::CLOSING_SLASH) +
+             "\nvenoskal-make: staged.txt: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+         1},
+        {"sound, without --check: checked only", {"-"}, SOUND + ":い;/y/\r\n",
+         "venoskal-make: -: エラーはありません（2 行、警告 0 件）。\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = make_run_of(SOUND, c.args, OLD_DICTIONARY, OLD_INDEX);
+        run.input = c.input;
+        ToolResult result = run_tool(run);
+        EXPECT_BYTES(c.errors, result.errors);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
+        EXPECT_EQ(result.index, OLD_INDEX);
+        EXPECT_EQ(result.files, MADE_FILES);
+    }
+}
+
 TEST(PosixMakeCommandLine, ADraftThatCannotBeRead)
 {
     ToolRun run = make_run_of(std::nullopt);
@@ -136,4 +194,65 @@ TEST(PosixMakeCommandLine, ADraftThatCannotBeRead)
     ToolResult result = run_tool(run);
     EXPECT_BYTES("venoskal-make: kolvane.txt: 下書きが読み込めません（Is a directory）。\n", result.errors);
     EXPECT_EQ(result.status, 2);
+}
+
+namespace {
+
+const std::string NO_MEMORY = "venoskal-make: kolvane.txt: 作業用のメモリーを確保できません。\n";
+
+// A run that could not have its memory: its message alone, status 2, and
+// the old files as they were.
+void expect_no_memory(const ToolResult& result)
+{
+    EXPECT_BYTES(NO_MEMORY, result.errors);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
+    EXPECT_EQ(result.index, OLD_INDEX);
+    EXPECT_EQ(result.files, MADE_FILES);
+}
+
+}  // namespace
+
+TEST(PosixMakeCommandLine, WorkingMemoryThatCannotBeHadEndsWithStatusTwo)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+        SCOPED_TRACE(args.empty() ? "making" : "checking");
+        ToolRun run = make_run_of(SOUND, args, OLD_DICTIONARY, OLD_INDEX);
+        run.fault = "no-memory";
+        expect_no_memory(run_tool(run));
+    }
+}
+
+TEST(PosixMakeCommandLine, AnAddressSpaceTooSmallIsNeverTakenForSuccess)
+{
+#if defined(__SANITIZE_ADDRESS__) || VENOSKAL_UNDER_QEMU
+    GTEST_SKIP() << "the sanitizers and QEMU reserve more address space than the limits tried here";
+#endif
+    // From a limit under which the run has all it needs down to one under
+    // which the system cannot start it: each run does its work, or says
+    // that its memory cannot be had (status 2, the old files kept), or is
+    // not started at all (127, from the loader).
+    int refused = 0;
+    for (long kilobytes = 32000; kilobytes >= 6000; kilobytes -= 1000) {
+        for (bool check_only : {false, true}) {
+            SCOPED_TRACE(std::to_string(kilobytes) + (check_only ? " KiB, checking" : " KiB, making"));
+            ToolRun run = make_run_of(SOUND, check_only ? std::vector<std::string>{"--check"} : std::vector<std::string>{},
+                                      OLD_DICTIONARY, OLD_INDEX);
+            run.memory_limit = kilobytes * 1024;
+            ToolResult result = run_tool(run);
+            if (result.status == 0) {
+                EXPECT_BYTES(check_only ? clean_summary(1, 0) : written_summary(1, 0), result.errors);
+                EXPECT_EQ(result.dictionary, check_only ? OLD_DICTIONARY : made_dictionary({":あ;/x/"}));
+            } else if (result.status == 2) {
+                expect_no_memory(result);
+                ++refused;
+            } else {
+                EXPECT_EQ(result.status, 127) << result.errors;
+                EXPECT_EQ(result.dictionary, OLD_DICTIONARY);
+                EXPECT_EQ(result.index, OLD_INDEX);
+            }
+        }
+    }
+    EXPECT_GT(refused, 0) << "no limit tried made the run's memory fail";
 }

@@ -3,8 +3,12 @@
 // own words for what venoskal also finds, and nothing written.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <thread>
+
+#include "encoding/utf8.h"
 
 #include "support/dictionary.h"
 #include "support/fifo.h"
@@ -62,6 +66,112 @@ TEST(MakeReport, EachFaultOfTheConversion)
         {"a zero byte", std::string(":あ;/x\0/\n", 9), error_at(1, 7, "ゼロのバイト（U+0000）があります。"), 1, 0},
         {"U+001A", ":あ;/x\x1a/\n", error_at(1, 7, "U+001A があります。venoskal はそこで辞書を読み終えます。"), 1, 0},
     });
+}
+
+namespace {
+
+// text (UTF-8) in UTF-16 or UTF-32, units of size bytes, little-endian or
+// big-endian, with a byte-order mark first if marked.
+std::string encoded(const std::string& text, int size, bool little, bool marked)
+{
+    std::u32string characters = marked ? U"\uFEFF" : U"";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        i += static_cast<std::size_t>(next_utf8(bytes + i, text.size() - i, &c));
+        characters += c;
+    }
+    std::string out;
+    auto put = [&](std::uint32_t unit) {
+        for (int k = 0; k < size; ++k) {
+            int shift = 8 * (little ? k : size - 1 - k);
+            out += static_cast<char>(unit >> shift & 0xFF);
+        }
+    };
+    for (char32_t c : characters) {
+        if (size == 2 && c > 0xFFFF) {
+            put(0xD7C0 + (c >> 10));
+            put(0xDC00 | (c & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// count bytes that no seed but this one makes.
+std::string random_bytes(std::size_t count)
+{
+    std::mt19937 generator(20261213);
+    std::string out(count, '\0');
+    for (char& byte : out)
+        byte = static_cast<char>(generator() & 0xFF);
+    return out;
+}
+
+const std::string SAVE_AS_UTF8 = "UTF-8 で保存し直してください。";
+
+}  // namespace
+
+TEST(MakeReport, ADraftThatIsNotUtf8TextIsToldOnce)
+{
+    // A clean draft as other editors save it: one error at its first line,
+    // naming what it is, and nothing of its lines.
+    const std::string draft = ":かわ;/川/皮/\r\n:あ;/亜/\r\n:ん;/ん/\r\n";
+    const std::string not_text = "下書きはテキストではありません（先頭に制御文字のバイトが多すぎます）。";
+    expect_faults({
+        {"UTF-16 LE with its mark, as Notepad's Unicode", encoded(draft, 2, true, true),
+         error_at(1, 1, "下書きは UTF-16 LE（バイト順マーク FF FE）で保存されています。" + SAVE_AS_UTF8), 1, 0},
+        {"UTF-16 BE with its mark", encoded(draft, 2, false, true),
+         error_at(1, 1, "下書きは UTF-16 BE（バイト順マーク FE FF）で保存されています。" + SAVE_AS_UTF8), 1, 0},
+        {"UTF-32 LE with its mark", encoded(draft, 4, true, true),
+         error_at(1, 1, "下書きは UTF-32 LE（バイト順マーク FF FE 00 00）で保存されています。" + SAVE_AS_UTF8), 1, 0},
+        {"UTF-32 BE with its mark", encoded(draft, 4, false, true),
+         error_at(1, 1, "下書きは UTF-32 BE（バイト順マーク 00 00 FE FF）で保存されています。" + SAVE_AS_UTF8), 1, 0},
+        {"UTF-16 LE without a mark", encoded(draft, 2, true, false),
+         error_at(1, 1, "下書きは UTF-16 LE（バイト順マークなし）で保存されているようです。" + SAVE_AS_UTF8), 1, 0},
+        {"UTF-16 BE without a mark", encoded(draft, 2, false, false),
+         error_at(1, 1, "下書きは UTF-16 BE（バイト順マークなし）で保存されているようです。" + SAVE_AS_UTF8), 1, 0},
+        {"Shift-JIS, as Notepad's ANSI on a Japanese Windows", sjis(draft),
+         error_at(1, 1, "下書きは Shift-JIS（CP932）で保存されているようです。" + SAVE_AS_UTF8), 1, 0},
+        {"Shift-JIS with a fault of its own: still told as Shift-JIS", sjis(draft + ":あ;/x\r\n"),
+         error_at(1, 1, "下書きは Shift-JIS（CP932）で保存されているようです。" + SAVE_AS_UTF8), 1, 0},
+        {"more Shift-JIS lines than good UTF-8 ones", ":あい;/x/\n" + sjis(":あ;/亜/\n:い;/胃/\n"),
+         error_at(1, 1, "下書きは Shift-JIS（CP932）で保存されているようです。" + SAVE_AS_UTF8), 1, 0},
+        {"random bytes", random_bytes(1 << 20), error_at(1, 1, not_text), 1, 0},
+        {"zero bytes", std::string(100000, '\0'), error_at(1, 1, not_text), 1, 0},
+    });
+}
+
+TEST(MakeReport, AUtf8DraftWithABrokenLineKeepsItsReportsLineByLine)
+{
+    // A line pasted in Shift-JIS among good UTF-8 lines is told as bytes
+    // that are not UTF-8, at its line; so is the one line of a draft of
+    // two, and a stray zero byte in a line of text.
+    const std::string pasted = sjis(":あ;/亜/") + "\n";
+    // Each byte of あ (82 A0) and 亜 (88 9F) on its own, four columns wide.
+    const std::string pasted_faults =
+        error_at(2, 2, "UTF-8 ではないバイト 0x82 があります。") + error_at(2, 6, "UTF-8 ではないバイト 0xA0 があります。") +
+        error_at(2, 12, "UTF-8 ではないバイト 0x88 があります。") + error_at(2, 16, "UTF-8 ではないバイト 0x9F があります。");
+    expect_faults({
+        {"one Shift-JIS line among two good ones", ":か;/川/\n" + pasted + ":い;/胃/\n",
+         pasted_faults, 4, 0},
+        // (あい in UTF-8 is CP932 too: only the count of lines tells.)
+        {"as many broken lines as good ones", ":あい;/x/\n" + pasted, pasted_faults, 4, 0},
+        {"a stray zero byte", std::string(":あ;/x\0/\n", 9), error_at(1, 7, "ゼロのバイト（U+0000）があります。"), 1, 0},
+    });
+}
+
+TEST(MakeReport, ADraftLargerThanAnyThatCanBeReadIsToldOnce)
+{
+    // 64 MiB and one byte of sound lines: nothing of it is checked.
+    std::string line = ":あ;/" + std::string(1000, 'x') + "/\n";
+    std::string draft;
+    draft.reserve((64u << 20) + line.size());
+    while (draft.size() <= (64u << 20))
+        draft += line;
+    expect_faults({{"64 MiB and more", draft,
+                    error_at(1, 1, "下書きが大きすぎます。venoskal-make が読むのは 64 MiB（67108864 バイト）までです。"), 1, 0}});
 }
 
 TEST(MakeReport, EachCheckOfVenoskalInItsOwnWords)
@@ -169,16 +279,19 @@ std::string row_lines(int row, const std::vector<std::int64_t>& sizes, int first
     return out;
 }
 
-std::string row_too_large(int row_kana_line, const std::string& kana, std::int64_t beyond, std::int64_t limit)
+// What is told of a row too large, at the line that takes it past its
+// limit: the error, with the bytes over the limit, then one note of what
+// lies beyond it, from that line to the row's last.
+std::string row_too_large(int line, const std::string& kana, std::int64_t over, std::int64_t limit, int last_line,
+                          int lines_beyond, std::int64_t bytes_beyond)
 {
-    return error_at(row_kana_line, 1,
-                    "[" + kana + "]行のエントリー数が[" + std::to_string(beyond) +
-                        "バイト]オーバーフローしました [この行から上限 " + std::to_string(limit) + " バイトを超えます]");
-}
-
-std::string beyond_note(int line, const std::string& kana, std::int64_t limit)
-{
-    return diagnostic(line, 1, "note", "この行も[" + kana + "]行の上限 " + std::to_string(limit) + " バイトを超えます。");
+    return error_at(line, 1,
+                    "[" + kana + "]行のエントリー数が[" + std::to_string(over) + "バイト]オーバーフローしました [この行から上限 " +
+                        std::to_string(limit) + " バイトを超えます]") +
+           diagnostic(line, 1, "note",
+                      "[" + kana + "]行の上限 " + std::to_string(limit) + " バイトを超えるのは、この行から " +
+                          std::to_string(last_line) + " 行目までの " + std::to_string(lines_beyond) + " 行、" +
+                          std::to_string(bytes_beyond) + " バイトです。");
 }
 
 // Runs venoskal-make --check on a draft that has no error: warnings and
@@ -199,22 +312,29 @@ TEST(MakeReport, RowsTooLargeInTheOrderOfTheRowsAtTheLinesThatPassTheLimit)
 {
     const std::vector<std::int64_t> thousands(8, 1000);
     // Row ん: 8 lines of 1000 bytes, then 192 (8192: one byte too many),
-    // then 7: the line at 8192 is the one that passes the limit, the one
-    // after it lies beyond it too. The row わ after it is in the draft first.
+    // then 12: the line at 8192 is the one that passes the limit, the one
+    // after it lies beyond it too, and the note says so once. The row わ
+    // after it is in the draft first.
     const std::string wa = ":わ;/w/\n";
     expect_faults({
         {"a row followed by another", wa + row_lines(0, thousands, 1) + row_lines(0, {192, 12}, 20),
-         row_too_large(10, "ん", 13, 8191) + beyond_note(11, "ん", 8191), 1, 0},
+         row_too_large(10, "ん", 13, 8191, 11, 2, 204), 1, 0},
         // A line that ends at 8191 bytes fits; the next is the first beyond.
         {"a line up to the limit", wa + row_lines(0, thousands, 1) + row_lines(0, {191, 12}, 20),
-         row_too_large(11, "ん", 12, 8191), 1, 0},
+         row_too_large(11, "ん", 12, 8191, 11, 1, 12), 1, 0},
         {"a last row up to its limit", row_lines(69, std::vector<std::int64_t>(65, 1000), 1) + row_lines(69, {535, 12}, 100),
-         row_too_large(67, "あ", 12, 65535), 1, 0},
+         row_too_large(67, "あ", 12, 65535, 67, 1, 12), 1, 0},
+        // Lines of other rows between those of the row beyond its limit: the
+        // note counts the row's own.
+        {"a row beyond its limit among others", row_lines(0, thousands, 1) + row_lines(0, {192}, 20) + wa +
+                                                    row_lines(0, {100, 200}, 30) + wa,
+         row_too_large(9, "ん", 301, 8191, 12, 3, 492) + diagnostic(13, 1, "warning", "10 行目と同じ行です。"), 1, 1},
         // Every row too large is found, the last against 65535.
         {"three rows", row_lines(0, thousands, 1) + row_lines(0, {192}, 20) +
                            row_lines(69, std::vector<std::int64_t>(66, 1000), 100) + row_lines(1, thousands, 200) +
                            row_lines(1, {192}, 300),
-         row_too_large(9, "ん", 1, 8191) + row_too_large(75, "あ", 465, 65535) + row_too_large(84, "わ", 1, 8191),
+         row_too_large(9, "ん", 1, 8191, 9, 1, 192) + row_too_large(75, "あ", 465, 65535, 75, 1, 1000) +
+             row_too_large(84, "わ", 1, 8191, 84, 1, 192),
          3, 0},
     });
     expect_clean("8191 bytes, then a later row", wa + row_lines(0, thousands, 1) + row_lines(0, {191}, 20), "", 10, 0);
@@ -317,7 +437,8 @@ TEST(MakeReport, ALineLongerThanWhatIsHeld)
 
 TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
 {
-    // Its faults are told as they come, and its rows too large after them.
+    // Read whole once, as a file is: its faults, its rows too large among
+    // them, in the draft's order.
     std::string rows = row_lines(0, std::vector<std::int64_t>(8, 1000), 1) + row_lines(0, {192}, 20);
     struct Case {
         const char* name;
@@ -329,7 +450,8 @@ TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
     };
     const Case cases[] = {
         {"faults", rows + ":あ;/x\n",
-         error_at(10, 6, said(reason::CLOSING_SLASH)) + row_too_large(9, "ん", 1, 8191) + faults_summary(2, 0), 1,
+         row_too_large(9, "ん", 1, 8191, 9, 1, 192) + error_at(10, 6, said(reason::CLOSING_SLASH)) + faults_summary(2, 0),
+         1,
          std::nullopt},
         {"sound", ":い;/y/\n:あ;/x/\n", written_summary(2, 0), 0, made_dictionary({":い;/y/", ":あ;/x/"})},
     };
@@ -349,22 +471,4 @@ TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
         else
             EXPECT_FALSE(result.index.has_value());
     }
-}
-
-TEST(PosixMakeReport, ADraftChangedBetweenItsTwoReadings)
-{
-    // The second reading, which tells the faults, is held at its first read
-    // while the draft is saved again: what it tells is the new draft's, and
-    // then that the draft changed.
-    ToolRun run = make_run_of(":あ;/x\n");
-    run.fault = "hold-read";
-    bool reached = false;
-    ToolResult result = run_held(
-        run, [](const std::filesystem::path& dir) { write_file(dir / "kolvane.txt", ":あ;/x\n:い;/y\n"); }, reached);
-    ASSERT_TRUE(reached);
-    EXPECT_BYTES(error_at(1, 6, said(reason::CLOSING_SLASH)) + error_at(2, 6, said(reason::CLOSING_SLASH)) +
-                     "venoskal-make: kolvane.txt: 読んでいる間に下書きが変わりました。もう一度実行してください。\n",
-                 result.errors);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.files, std::vector<std::string>{"kolvane.txt"});
 }

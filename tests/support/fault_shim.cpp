@@ -31,9 +31,12 @@
 //   no-xattr      lgetxattr, fgetxattr, fsetxattr and fremovexattr fail with
 //                 ENOTSUP, as on a file system without extended attributes
 //   unseen-index  lstat of kolvane.idx fails with EIO, as on a failing disk
+//   no-memory     an anonymous mmap of a megabyte or more fails with ENOMEM,
+//                 as when the working memory of a run cannot be had
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -244,6 +247,18 @@ extern "C" int fstat(int fd, struct stat* st)
     using Fstat = int (*)(int, struct stat*);
     static auto real_fstat = real<Fstat>("fstat");
     return without_change_time(real_fstat(fd, st), st);
+}
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    using Mmap = void* (*)(void*, size_t, int, int, int, off_t);
+    static auto real_mmap = real<Mmap>("mmap");
+    constexpr size_t LARGE = size_t{1} << 20;
+    if (fault_is("no-memory") && (flags & MAP_ANONYMOUS) != 0 && length >= LARGE) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return real_mmap(address, length, protection, flags, fd, offset);
 }
 
 extern "C" int flock(int fd, int operation)

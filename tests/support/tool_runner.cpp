@@ -143,6 +143,13 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         err[0] = err[1] = unnamed_file();
     if (run.errors == Stderr::Terminal)
         open_terminal(err);
+    int in = -1;
+    if (run.input) {
+        in = unnamed_file();
+        if (write(in, run.input->data(), run.input->size()) != static_cast<ssize_t>(run.input->size()) ||
+            lseek(in, 0, SEEK_SET) != 0)
+            throw std::runtime_error("cannot make the tool's standard input");
+    }
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -173,6 +180,8 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         }
         if (run.errors != Stderr::Inherit && dup2(err[1], 2) < 0)
             _exit(126);
+        if (in >= 0 && dup2(in, 0) < 0)
+            _exit(126);
         if (!run.fault.empty()) {
             setenv("LD_PRELOAD", VENOSKAL_FAULT_SHIM, 1);
             setenv("VENOSKAL_FAULT", run.fault.c_str(), 1);
@@ -190,10 +199,17 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(123);
         }
+        if (run.memory_limit >= 0) {
+            rlimit limit{static_cast<rlim_t>(run.memory_limit), static_cast<rlim_t>(run.memory_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(123);
+        }
         execvp(argv[0], argv.data());
         _exit(122);
     }
 
+    if (in >= 0)
+        close(in);
     int wait_status = 0;
     if (run.errors == Stderr::Terminal) {
         wait_status = read_terminal(err[0], err[1], child, errors);
@@ -305,7 +321,7 @@ ToolResult run_tool(const ToolRun& run)
     if (run.prepare)
         run.prepare(dir);
 
-    if (tool_is_windows() && (run.output != Stdout::Capture || run.errors == Stderr::Terminal || !run.fault.empty() || run.file_size_limit >= 0 ||
+    if (tool_is_windows() && (run.output != Stdout::Capture || run.errors == Stderr::Terminal || !run.fault.empty() || run.file_size_limit >= 0 || run.memory_limit >= 0 ||
                               !run.prefix.empty() || run.expected_signal != 0 || run.locale))
         ADD_FAILURE() << "a case that needs POSIX was run against a Windows build; name its suite Posix*";
 

@@ -38,6 +38,9 @@ struct ToolRun {
     std::vector<std::string> args;
     // Bytes of a kolvane.idx that exists before the run.
     std::optional<std::string> index;
+    // Bytes the tool reads on its standard input (from a file); none: the
+    // harness's own standard input.
+    std::optional<std::string> input;
     Stdout output = Stdout::Capture;
     Stderr errors = Stderr::Inherit;
     // More files made in the directory before the run: a path in it (its
@@ -49,6 +52,9 @@ struct ToolRun {
     // Largest file the tool may write, in bytes (-1: no limit). SIGXFSZ
     // keeps its default action, as in a user's shell.
     long file_size_limit = -1;
+    // Largest address space the tool may have, in bytes (-1: no limit), as
+    // `ulimit -v` sets it.
+    long memory_limit = -1;
     // Words of a command that runs the tool (e.g. as another user); empty:
     // the tool is run itself.
     std::vector<std::string> prefix;

@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
 {
     if (argc != 2)
         return 2;
-    start_run_state();
+    if (!start_run_state())
+        return 1;
     if (std::strcmp(argv[1], "row-size-0") == 0) {
         // Row ん closes at five billion bytes.
         line_offset = 5'000'000'000;

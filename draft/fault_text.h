@@ -1,0 +1,26 @@
+// What venoskal-make says of a fault, in UTF-8: the message that the
+// command prints after FILE:LINE:COLUMN and the language server publishes,
+// in venoskal's own words for the checks that venoskal makes too; and a
+// stable name for each kind of fault.
+#pragma once
+
+#include <string>
+
+#include "draft/draft_text.h"
+#include "draft/line_faults.h"
+
+// Appends the message of fault, a fault of line, to out; no newline. The
+// draft's characters in it are shown as append_shown shows them.
+void append_fault_message(std::string& out, const DraftLine& line, const Fault& fault);
+
+// A short name for the kind of the fault, the same from one version to the
+// next, for an editor's list of faults: "closing-slash", "not-utf8", ...
+const char* fault_code(const Fault& fault);
+
+// The words of severity: "error", "warning", "note".
+const char* severity_word(Severity severity);
+
+// One of venoskal's messages (Shift-JIS, framed in asterisks, a newline at
+// its end), formatted with its arguments, as UTF-8 without the frame and
+// the newline.
+std::string unframed_message(const char* format, ...);

@@ -1,0 +1,31 @@
+// venoskal-make's reports of a draft's faults on standard error, in UTF-8:
+// each as FILE:LINE:COLUMN: error|warning|note: MESSAGE, followed on a
+// terminal by the line and a marker under the column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "draft/columns.h"
+#include "draft/draft_check.h"
+
+// The reports that are printed in one run: beyond them the faults are
+// counted, and the number left out is said, so that no draft makes the
+// report grow without bound.
+constexpr std::int64_t REPORTS_TOLD = 10000;
+
+// Starts telling of the draft named path (as the reports name it), its
+// columns counted in unit; on a terminal, with each line shown.
+void start_report(const char* path, ColumnUnit unit, bool show_lines);
+
+// The sink that prints each fault handed over.
+FaultSink printing_sink();
+
+// The faults handed over but not printed, beyond REPORTS_TOLD.
+std::int64_t reports_left_out();
+
+// Appends path as a report shows it.
+void append_path(std::string& out, const char* path);
+
+// Prints venoskal-make's own UTF-8 text on standard error.
+void print_report_text(const std::string& text);
