@@ -32,7 +32,8 @@ bool column_unit_of(const char* name, ColumnUnit* unit)
     static const struct {
         const char* name;
         ColumnUnit unit;
-    } UNITS[] = {{"display", COLUMN_DISPLAY}, {"byte", COLUMN_BYTE}, {"utf16", COLUMN_UTF16}};
+    } UNITS[] = {{"display", COLUMN_DISPLAY}, {"byte", COLUMN_BYTE}, {"utf16", COLUMN_UTF16},
+                 {"char", COLUMN_CHAR}};
     for (const auto& known : UNITS)
         if (std::strcmp(name, known.name) == 0) {
             *unit = known.unit;

@@ -74,14 +74,14 @@ extern const char MSG_LISTING_END[] = "\n";
 extern const char MSG_CONFIRMATION[] = "\nVENOSKAT: \x83\x43\x83\x93\x83\x66\x83\x62\x83\x4E\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8B [kolvane.idx] \x82\xAA\x90\xB3\x8F\xED\x82\xC9\x8D\xEC\x90\xAC\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81\x42\n";
 
 // venoskal-make: the command line (in English, as venoskal's is).
-// USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n
-extern const char MSG_MAKE_USAGE[] = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n";
+// USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16|char] [DRAFT]\n
+extern const char MSG_MAKE_USAGE[] = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16|char] [DRAFT]\n";
 // Extra Argument: %s\n
 extern const char MSG_MAKE_EXTRA_ARGUMENT[] = "Extra Argument: %s\n";
 // venoskal-make %s\n
 extern const char MSG_MAKE_VERSION[] = "venoskal-make %s\n";
 // The help: its lines.
-// USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]
+// USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16|char] [DRAFT]
 // Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),
 // from that UTF-8 draft when none of its lines has a fault: its lines in the
 // order of the rows, converted to CP932 with CR LF line ends, each checked as
@@ -91,7 +91,8 @@ extern const char MSG_MAKE_VERSION[] = "venoskal-make %s\n";
 //   -c, --check          check the draft only; write nothing
 //   --column-unit=UNIT   count columns in UNIT: display (the default: a tab
 //                        to the next multiple of 8, a wide character 2),
-//                        byte (UTF-8 bytes) or utf16 (UTF-16 units)
+//                        byte (UTF-8 bytes), utf16 (UTF-16 units) or char
+//                        (characters)
 //   -h, --help           show this help
 //   --version            show the version
 //   --                   take what follows as DRAFT, even if it begins with -
@@ -100,7 +101,7 @@ extern const char MSG_MAKE_VERSION[] = "venoskal-make %s\n";
 // written; 2 a usage error, or a file that cannot be read or written.
 // See the manual, venoskal-make(1).
 extern const char MSG_MAKE_HELP[] =
-    "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n"
+    "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16|char] [DRAFT]\n"
     "Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),\n"
     "from that UTF-8 draft when none of its lines has a fault: its lines in the\n"
     "order of the rows, converted to CP932 with CR LF line ends, each checked as\n"
@@ -110,7 +111,8 @@ extern const char MSG_MAKE_HELP[] =
     "  -c, --check          check the draft only; write nothing\n"
     "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
     "                       to the next multiple of 8, a wide character 2),\n"
-    "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+    "                       byte (UTF-8 bytes), utf16 (UTF-16 units) or char\n"
+    "                       (characters)\n"
     "  -h, --help           show this help\n"
     "  --version            show the version\n"
     "  --                   take what follows as DRAFT, even if it begins with -\n"

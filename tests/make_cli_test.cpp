@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string USAGE = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n";
+const std::string USAGE = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16|char] [DRAFT]\n";
 const std::string SOUND = ":あ;/x/\n";
 
 // The help as a user reads it: its usage line the one a usage error shows,
@@ -27,7 +27,8 @@ const std::string HELP = USAGE +
                          "  -c, --check          check the draft only; write nothing\n"
                          "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
                          "                       to the next multiple of 8, a wide character 2),\n"
-                         "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+                         "                       byte (UTF-8 bytes), utf16 (UTF-16 units) or char\n"
+                         "                       (characters)\n"
                          "  -h, --help           show this help\n"
                          "  --version            show the version\n"
                          "  --                   take what follows as DRAFT, even if it begins with -\n"
@@ -73,7 +74,7 @@ TEST(MakeCommandLine, WhatItDoesNotTakeIsAUsageError)
         {{"--check=yes"}, "Illegal Option: --check=yes\n"},
         {{"--column-unit=column"}, "Illegal Option: --column-unit=column\n"},
         {{"--column-unit"}, "Illegal Option: --column-unit\n"},
-        {{"--column-unit", "char"}, "Illegal Option: char\n"},
+        {{"--column-unit", "chars"}, "Illegal Option: chars\n"},
         {{"kolvane.txt", "more.txt"}, "Extra Argument: more.txt\n"},
         // Shown as it was typed, its controls made visible.
         {{"-\x1b[31m"}, "Illegal Option: -␛[31m\n"},
