@@ -278,7 +278,9 @@ void report_fault_at(std::int64_t line, const Fault& fault)
 
 void print_summary(const char* message, std::int64_t first, std::int64_t second)
 {
-    print_prefix(report_path);
+    // No path: the reports name the draft, and an editor would read a
+    // ":1:" in it as a place.
+    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
     print_to(STANDARD_ERROR, message, static_cast<long long>(first), static_cast<long long>(second));
 }
 

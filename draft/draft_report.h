@@ -28,7 +28,8 @@ void report_line_faults(const DraftLine& line, bool printing, Tally* tally);
 // without the line.
 void report_fault_at(std::int64_t line, const Fault& fault);
 
-// Prints "venoskal-make: PATH", then message, which takes the two numbers.
+// Prints "venoskal-make: ", then message, which takes the two numbers: no
+// path, so that no editor reads the summary as a report.
 void print_summary(const char* message, std::int64_t first, std::int64_t second);
 
 // Prints "venoskal-make: PATH: " and the message, which may name the

@@ -100,16 +100,15 @@ TEST(MakeCommandLine, TheDraftNamed)
     };
     const Case cases[] = {
         {"no draft", {}, {}, "venoskal-make: kolvane.txt: 下書きが開けません（No such file or directory）。\n", 2},
-        {"a draft in a folder: its path in the report",
+        {"a draft in a folder: its path in the report, not in the summary",
          {"-c", "dicts/mine.txt"},
          {{"dicts/mine.txt", ":あ;/x\n"}},
-         "dicts/mine.txt:1:6: error: " + said(reason::CLOSING_SLASH) +
-             "\nvenoskal-make: dicts/mine.txt: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+         "dicts/mine.txt:1:6: error: " + said(reason::CLOSING_SLASH) + "\n" + faults_summary(1, 0),
          1},
         {"a draft whose name begins with -, after --",
          {"-c", "--", "-c"},
          {{"-c", SOUND}},
-         "venoskal-make: -c: エラーはありません（1 行、警告 0 件）。\n",
+         clean_summary(1, 0),
          0},
         {"a name of another encoding, shown with U+FFFD",
          {"-c", "\xff.txt"},
