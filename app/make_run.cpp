@@ -35,7 +35,7 @@ const char* run_path = nullptr;
 const struct {
     const char* name;
     ColumnUnit unit;
-} UNITS[] = {{"display", COLUMN_DISPLAY}, {"byte", COLUMN_BYTE}, {"utf16", COLUMN_UTF16}};
+} UNITS[] = {{"display", COLUMN_DISPLAY}, {"byte", COLUMN_BYTE}, {"utf16", COLUMN_UTF16}, {"char", COLUMN_CHAR}};
 
 // "display, byte or utf16": the units' names, for a message.
 std::string unit_names()
@@ -90,12 +90,16 @@ void append_format(std::string& out, const char* format, ...)
                                                                          : sizeof text - 1);
 }
 
-// Prints "venoskal-make: PATH" and the message, formatted.
+// Prints "venoskal-make: PATH: " and the message, formatted; without the
+// path when path is null: a summary names none, so that no editor reads a
+// ":1:" in it as a place.
 void print_about(const char* path, const char* message, ...)
 {
     std::string out = MAKE_PREFIX;
-    append_path(out, path);
-    out += ": ";
+    if (path != nullptr) {
+        append_path(out, path);
+        out += ": ";
+    }
     char text[512];
     std::va_list args;
     va_start(args, message);
@@ -145,8 +149,7 @@ int answer(const MakeOptions& options)
 
 // Checks the draft's text, telling its faults, and writes the two files
 // when it has none and may.
-int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& options, const char* path,
-                   const FileIdentity& read_from)
+int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& options, const FileIdentity& read_from)
 {
     FaultSink sink = printing_sink();
     DraftTally tally{};
@@ -154,19 +157,19 @@ int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& op
         throw std::bad_alloc();
     std::int64_t left_out = reports_left_out();
     if (left_out > 0)
-        print_about(path, MAKE_LEFT_OUT, static_cast<long long>(REPORTS_TOLD), static_cast<long long>(left_out));
+        print_about(nullptr, MAKE_LEFT_OUT, static_cast<long long>(REPORTS_TOLD), static_cast<long long>(left_out));
     if (tally.errors > 0) {
-        print_about(path, MAKE_FAULTS, static_cast<long long>(tally.errors), static_cast<long long>(tally.warnings));
+        print_about(nullptr, MAKE_FAULTS, static_cast<long long>(tally.errors), static_cast<long long>(tally.warnings));
         stream_complete(STANDARD_ERROR);
         return MAKE_STATUS_FAULTS;
     }
     // A draft from standard input has no folder to write in: it is checked
     // only.
     if (options.check_only || std::strcmp(options.draft, STANDARD_INPUT) == 0) {
-        print_about(path, MAKE_CLEAN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
+        print_about(nullptr, MAKE_CLEAN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
     } else {
         write_made_files(options.draft, read_from);
-        print_about(path, MAKE_WRITTEN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
+        print_about(nullptr, MAKE_WRITTEN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
     }
     stream_complete(STANDARD_ERROR);
     return MAKE_STATUS_DONE;
@@ -195,7 +198,7 @@ int make_from(const MakeOptions& options)
     start_report(path, options.unit, is_terminal(STANDARD_ERROR));
     // The draft stays open until its files are in place, so that no other
     // file can take its number meanwhile.
-    int status = check_and_make(text, options, path, read_from);
+    int status = check_and_make(text, options, read_from);
     if (!from_input)
         std::fclose(draft);
     return status;

@@ -13,7 +13,7 @@ extern const char MAKE_UNKNOWN_UNIT[];
 extern const char MAKE_NO_STDIN_NAME[];
 extern const char MAKE_STDIN_NAME_WITHOUT_STDIN[];
 extern const char MAKE_VERSION[];
-// The summary, after "venoskal-make: PATH: ": errors and warnings, or
+// The summary, after "venoskal-make: " alone: errors and warnings, or
 // lines and warnings.
 extern const char MAKE_PREFIX[];
 extern const char MAKE_FAULTS[];

@@ -46,12 +46,14 @@ std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit
         int sequence = next_utf8(text + i, offset - i, &c);
         if (sequence < 0) {
             std::size_t bytes = static_cast<std::size_t>(-sequence);
-            column += unit == COLUMN_UTF16 ? 1 : 4 * static_cast<std::int64_t>(bytes);
+            column += unit == COLUMN_DISPLAY ? 4 * static_cast<std::int64_t>(bytes) : 1;
             i += bytes;
             continue;
         }
         i += static_cast<std::size_t>(sequence);
-        if (unit == COLUMN_UTF16)
+        if (unit == COLUMN_CHAR)
+            column += 1;
+        else if (unit == COLUMN_UTF16)
             column += c > 0xFFFF ? 2 : 1;
         else if (c == '\t')
             column = (column / TAB_STOP + 1) * TAB_STOP;

@@ -15,6 +15,10 @@ enum ColumnUnit {
     // UTF-16 units: a character beyond U+FFFF 2, each part that is not
     // UTF-8 1 (one U+FFFD). Visual Studio Code counts so.
     COLUMN_UTF16,
+    // Characters (code points), a tab 1, whatever their width: each part
+    // that is not UTF-8 1 (one U+FFFD). Emacs counts so with
+    // compilation-error-screen-columns nil, in any language environment.
+    COLUMN_CHAR,
 };
 
 // The tab stops of a screen.

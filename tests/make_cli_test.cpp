@@ -17,7 +17,7 @@ const std::string USAGE =
     "USAGE: venoskal-make [-c|--check] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
 const std::string SOUND = ":あ;/x/\n";
 // The units of --column-unit, as a usage error names them.
-const std::string UNITS = "display, byte or utf16";
+const std::string UNITS = "display, byte, utf16 or char";
 
 // The help as a user reads it: its usage line the one a usage error shows,
 // then every option.
@@ -31,7 +31,8 @@ const std::string HELP = USAGE +
                          "  -c, --check          check the draft only; write nothing\n"
                          "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
                          "                       to the next multiple of 8, a wide character 2),\n"
-                         "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+                         "                       byte (UTF-8 bytes), utf16 (UTF-16 units) or char\n"
+                         "                       (characters)\n"
                          "  -                    read the draft from standard input; check it only\n"
                          "  --stdin-filename=NAME  name the draft read from standard input NAME in\n"
                          "                       the reports\n"
@@ -114,16 +115,15 @@ TEST(MakeCommandLine, TheDraftNamed)
     };
     const Case cases[] = {
         {"no draft", {}, {}, "venoskal-make: kolvane.txt: 下書きが開けません（No such file or directory）。\n", 2},
-        {"a draft in a folder: its path in the report",
+        {"a draft in a folder: its path in the report, not in the summary",
          {"-c", "dicts/mine.txt"},
          {{"dicts/mine.txt", ":あ;/x\n"}},
-         "dicts/mine.txt:1:6: error: " + said(reason::CLOSING_SLASH) +
-             "\nvenoskal-make: dicts/mine.txt: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+         "dicts/mine.txt:1:6: error: " + said(reason::CLOSING_SLASH) + "\n" + faults_summary(1, 0),
          1},
         {"a draft whose name begins with -, after --",
          {"-c", "--", "-c"},
          {{"-c", SOUND}},
-         "venoskal-make: -c: エラーはありません（1 行、警告 0 件）。\n",
+         clean_summary(1, 0),
          0},
         {"a name of another encoding, shown with U+FFFD",
          {"-c", "\xff.txt"},
@@ -160,18 +160,18 @@ TEST(MakeCommandLine, ADraftFromStandardInputIsCheckedOnly)
     const Case cases[] = {
         {"faults, named -", {"-"}, faulty,
          "-:2:6: error: " + said(reason::CLOSING_SLASH) +
-             "\nvenoskal-make: -: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+             "\nvenoskal-make: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
          1},
         {"faults, named for the file they come from", {"--stdin-filename=dicts/mine.txt", "-"}, faulty,
          "dicts/mine.txt:2:6: error: " + said(reason::CLOSING_SLASH) +
-             "\nvenoskal-make: dicts/mine.txt: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+             "\nvenoskal-make: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
          1},
         {"the name as the next argument", {"-c", "--stdin-filename", "staged.txt", "-"}, faulty,
          "staged.txt:2:6: error: " + said(reason::CLOSING_SLASH) +
-             "\nvenoskal-make: staged.txt: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
+             "\nvenoskal-make: エラー 1 件、警告 0 件。kolvane.dic と kolvane.idx は書き換えていません。\n",
          1},
         {"sound, without --check: checked only", {"-"}, SOUND + ":い;/y/\r\n",
-         "venoskal-make: -: エラーはありません（2 行、警告 0 件）。\n", 0},
+         "venoskal-make: エラーはありません（2 行、警告 0 件）。\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -227,22 +227,34 @@ TEST(MakeReport, ColumnsInEachUnit)
                error_at(1, flower, "CP932 にない文字 U+1F338「🌸」があります。") +
                error_at(1, byte, "UTF-8 ではないバイト 0xFF があります。") + error_at(1, empty, said(reason::EMPTY_ITEM));
     };
+    // : あ ; / 0xE3 0x81 / /: a character cut short, two bytes that are one
+    // part that is not UTF-8, at byte 6, and an empty item at byte 8.
+    const std::string cut = ":あ;/\xe3\x81//\n";
+    auto cut_report = [](int part, int empty) {
+        return error_at(1, part, "UTF-8 ではないバイト 0xE3 0x81 があります。") +
+               error_at(1, empty, said(reason::EMPTY_ITEM));
+    };
     struct Case {
         std::vector<std::string> args;
         std::string report;
+        std::string cut_report;
     };
     const Case cases[] = {
         // A tab to the next multiple of 8, wide characters 2, a byte that is
         // not UTF-8 4 (as <ff>).
-        {{}, report(6, 9, 13, 19)},
-        {{"--column-unit=display"}, report(6, 9, 13, 19)},
-        {{"--column-unit=byte"}, report(7, 8, 15, 18)},
-        // U+1F338 is two units; the byte that is not UTF-8 one U+FFFD.
-        {{"--column-unit", "utf16"}, report(5, 6, 9, 12)},
+        {{}, report(6, 9, 13, 19), cut_report(6, 14)},
+        {{"--column-unit=display"}, report(6, 9, 13, 19), cut_report(6, 14)},
+        {{"--column-unit=byte"}, report(7, 8, 15, 18), cut_report(7, 9)},
+        // U+1F338 is two units; a part that is not UTF-8 one U+FFFD.
+        {{"--column-unit", "utf16"}, report(5, 6, 9, 12), cut_report(5, 6)},
+        // Each character one, a tab, U+1F338 and 漢 among them; a part that
+        // is not UTF-8 one U+FFFD.
+        {{"--column-unit=char"}, report(5, 6, 8, 11), cut_report(5, 6)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
-        expect_faults({{"columns", draft, c.report, 4, 0}}, c.args);
+        expect_faults({{"columns", draft, c.report, 4, 0}, {"a character cut short", cut, c.cut_report, 2, 0}},
+                      c.args);
     }
 }
 

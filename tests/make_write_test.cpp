@@ -104,8 +104,7 @@ TEST(MakeWrite, BesideTheDraftInItsFolder)
         dictionary = read_file(dir / "dicts" / "kolvane.dic");
     };
     ToolResult result = run_tool(run);
-    EXPECT_BYTES("venoskal-make: dicts/mine.txt: kolvane.dic と kolvane.idx を作りました（6 行、警告 0 件）。\n",
-                 result.errors);
+    EXPECT_BYTES(written_summary(6, 0), result.errors);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(in_folder, (std::vector<std::string>{"kolvane.dic", "kolvane.idx", "mine.txt"}));
     EXPECT_BYTES(made_dictionary(LINES), dictionary);

@@ -50,19 +50,19 @@ std::string error_at(std::int64_t line, std::int64_t column, const std::string& 
 
 std::string faults_summary(std::int64_t errors, std::int64_t warnings)
 {
-    return "venoskal-make: kolvane.txt: エラー " + std::to_string(errors) + " 件、警告 " + std::to_string(warnings) +
+    return "venoskal-make: エラー " + std::to_string(errors) + " 件、警告 " + std::to_string(warnings) +
            " 件。kolvane.dic と kolvane.idx は書き換えていません。\n";
 }
 
 std::string written_summary(std::int64_t lines, std::int64_t warnings)
 {
-    return "venoskal-make: kolvane.txt: kolvane.dic と kolvane.idx を作りました（" + std::to_string(lines) +
+    return "venoskal-make: kolvane.dic と kolvane.idx を作りました（" + std::to_string(lines) +
            " 行、警告 " + std::to_string(warnings) + " 件）。\n";
 }
 
 std::string clean_summary(std::int64_t lines, std::int64_t warnings)
 {
-    return "venoskal-make: kolvane.txt: エラーはありません（" + std::to_string(lines) + " 行、警告 " +
+    return "venoskal-make: エラーはありません（" + std::to_string(lines) + " 行、警告 " +
            std::to_string(warnings) + " 件）。\n";
 }
 

@@ -34,7 +34,7 @@ std::string said(const std::string& framed);
 std::string diagnostic(std::int64_t line, std::int64_t column, const std::string& kind, const std::string& text);
 std::string error_at(std::int64_t line, std::int64_t column, const std::string& text);
 
-// The summary lines.
+// The summary lines, which name no path.
 std::string faults_summary(std::int64_t errors, std::int64_t warnings);
 std::string written_summary(std::int64_t lines, std::int64_t warnings);
 std::string clean_summary(std::int64_t lines, std::int64_t warnings);
