@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -172,6 +174,49 @@ TEST(MakeReport, ADraftLargerThanAnyThatCanBeReadIsToldOnce)
         draft += line;
     expect_faults({{"64 MiB and more", draft,
                     error_at(1, 1, "下書きが大きすぎます。venoskal-make が読むのは 64 MiB（67108864 バイト）までです。"), 1, 0}});
+}
+
+TEST(MakeReport, CharactersThatMoveTextAreNamedNeverShown)
+{
+    // The bidirectional controls and the line and paragraph separators
+    // would make a report read otherwise, or end it mid-line: in a pipe too
+    // each is named, one report a line.
+    std::string reports;
+    std::string draft;
+    int line = 0;
+    for (const char* c : {"\u061C", "\u200E", "\u200F", "\u2028", "\u2029", "\u202A", "\u202B", "\u202C", "\u202D",
+                          "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"}) {
+        draft += std::string(":あ;/x") + c + "y/\n";
+        char32_t code = 0;
+        next_utf8(reinterpret_cast<const unsigned char*>(c), std::strlen(c), &code);
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        reports += error_at(++line, 7, std::string("CP932 にない文字 ") + name + "「<" + name + ">」があります。");
+    }
+    expect_faults({{"each character named", draft, reports, line, 0}});
+}
+
+TEST(MakeReport, TheReportsOfALineAndOfARunAreBounded)
+{
+    // Thirty bytes that are not UTF-8 in one line: twenty told, and a note
+    // of the rest at the next one's column; the summary counts them all.
+    std::string line_report;
+    for (int i = 0; i < 20; ++i)
+        line_report += error_at(1, 6 + 4 * i, "UTF-8 ではないバイト 0xFF があります。");
+    line_report += diagnostic(1, 86, "note", "この行にはほかに 10 件の誤りがあります。");
+    expect_faults({{"a line of thirty bad bytes", ":あ;/" + std::string(30, '\xff') + "/\n", line_report, 30, 0}});
+
+    // 10,001 faulty lines (of no row): 10,000 reports, then how many were
+    // left out.
+    std::string draft;
+    std::string report;
+    for (int i = 1; i <= 10001; ++i) {
+        draft += ":ア;/x/\n";
+        if (i <= 10000)
+            report += error_at(i, 2, said(reason::unknown_key(sjis("ア"))));
+    }
+    report += "venoskal-make: 報告は最初の 10000 件までです。ほかの 1 件は省きました。\n";
+    expect_faults({{"10,001 faulty lines", draft, report, 10001, 0}});
 }
 
 TEST(MakeReport, EachCheckOfVenoskalInItsOwnWords)
@@ -421,6 +466,19 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
              std::string(5, ' ') + "^\n" + error_at(1, 15, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") +
              "     1 | :あ;/\xef\xbf\xbd/ \n" + "       | " + std::string(7, ' ') + "^\n",
          2},
+        // Characters that would move the text around them, or end the line,
+        // named; a zero byte as its picture. Each takes the columns of what
+        // is shown.
+        {"characters that move text, and a zero byte",
+         std::string(":あ;/\u202Ex\u2028\0/ \n", 16),
+         error_at(1, 6, "CP932 にない文字 U+202E「<U+202E>」があります。") + "     1 | :あ;/<U+202E>x<U+2028>␀/ \n" +
+             "       | " + std::string(5, ' ') + "^\n" +
+             error_at(1, 7, "CP932 にない文字 U+2028「<U+2028>」があります。") + "     1 | :あ;/<U+202E>x<U+2028>␀/ \n" +
+             "       | " + std::string(14, ' ') + "^\n" + error_at(1, 8, "ゼロのバイト（U+0000）があります。") +
+             "     1 | :あ;/<U+202E>x<U+2028>␀/ \n" + "       | " + std::string(22, ' ') + "^\n" +
+             error_at(1, 11, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") +
+             "     1 | :あ;/<U+202E>x<U+2028>␀/ \n" + "       | " + std::string(24, ' ') + "^\n",
+         4},
         {"a line too wide: the part around the column",
          ":あ;/" + std::string(200, 'x') + "//" + std::string(200, 'y') + "/\n",
          error_at(1, 206, said(reason::EMPTY_ITEM)) + "     1 | ..." + std::string(47, 'x') + "//" +

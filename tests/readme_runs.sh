@@ -12,8 +12,9 @@
 #                        and writes nothing; run on the mended draft, it
 #                        prints keeping-done and makes kolvane.dic, which
 #                        venoskal accepts with the same kolvane.idx;
-#   keeping-hook         ends with 1 on the first draft, 0 on the mended one,
-#                        and writes nothing.
+#   keeping-hook         as a repository's pre-commit hook, refuses the first
+#                        draft staged and lets the mended one be committed,
+#                        whatever the working file holds, and writes nothing.
 # venoskal-make(1)'s block after ".\" readme-test: keeping-shell" makes the
 # same kolvane.dic and kolvane.idx from the mended draft, and ends with 71.
 # Usage: tests/readme_runs.sh VENOSKAL_BINARY VENOSKAL_MAKE_BINARY SOURCE_DIR
@@ -111,13 +112,34 @@ made_files() {
 run_block keeping-make terminal
 expect_whole keeping-report "$work/keeping-make.out"
 [ -z "$(made_files)" ] || fail "venoskal-make wrote files for a draft with faults: $(made_files)"
-(cd "$keep" && PATH=$keep/bin:$PATH bash "$(block keeping-hook)" > /dev/null 2>&1) && hook=0 || hook=$?
-[ "$hook" = 1 ] || fail "block keeping-hook ended with $hook on a draft with faults, not 1"
+
+# keeping-hook as the pre-commit hook of a repository: the draft with its
+# mistakes staged is refused although the working file is mended; the
+# mended draft staged is committed although the working file has the
+# mistakes; nothing is written beside it.
+repo=$work/repo
+git init -q "$repo"
+git -C "$repo" config user.email keeper@example.invalid
+git -C "$repo" config user.name keeper
+cp "$(block keeping-hook)" "$repo/.git/hooks/pre-commit"
+chmod +x "$repo/.git/hooks/pre-commit"
+commit_draft() {  # commit_draft STAGED WORKING: the status of the commit
+  cp "$1" "$repo/kolvane.txt"
+  git -C "$repo" add kolvane.txt
+  cp "$2" "$repo/kolvane.txt"
+  (cd "$repo" && PATH=$keep/bin:$PATH git commit -q -m draft > "$work/hook.out" 2>&1) && echo 0 || echo $?
+}
+[ "$(commit_draft "$keep/kolvane.txt" "$work/shuffled")" != 0 ] ||
+  fail "block keeping-hook let a staged draft with faults be committed"
+git -C "$repo" rev-parse -q --verify HEAD > /dev/null && fail "block keeping-hook made a commit of a draft with faults"
+grep -q '^kolvane.txt:[0-9]*:[0-9]*: error: ' "$work/hook.out" ||
+  fail "block keeping-hook did not report the staged faults at kolvane.txt: $(cat "$work/hook.out")"
+[ "$(commit_draft "$work/shuffled" "$keep/kolvane.txt")" = 0 ] ||
+  fail "block keeping-hook refused a sound staged draft: $(cat "$work/hook.out")"
+git -C "$repo" show HEAD:kolvane.txt | cmp -s - "$work/shuffled" || fail "the commit does not hold the staged draft"
+[ "$(cd "$repo" && ls -A | grep -v -x -e .git -e kolvane.txt)" = "" ] || fail "block keeping-hook wrote files"
 
 cp "$work/shuffled" "$keep/kolvane.txt"
-(cd "$keep" && PATH=$keep/bin:$PATH bash "$(block keeping-hook)" > /dev/null 2>&1) && hook=0 || hook=$?
-[ "$hook" = 0 ] || fail "block keeping-hook ended with $hook on the mended draft, not 0"
-[ -z "$(made_files)" ] || fail "block keeping-hook wrote files: $(made_files)"
 run_block keeping-make
 expect_whole keeping-done "$work/keeping-make.out"
 # The dictionary it made holds the draft's lines, each with CR LF, in row
