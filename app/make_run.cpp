@@ -20,6 +20,7 @@
 #include "output/output.h"
 #include "replace/replace.h"
 #include "report/draft_report.h"
+#include "rows/row_table.h"
 
 namespace {
 
@@ -147,6 +148,27 @@ int answer(const MakeOptions& options)
     return stream_complete(STANDARD_OUTPUT) ? MAKE_STATUS_DONE : trouble();
 }
 
+// Prints how full each row that has lines is: its lines, its bytes in
+// kolvane.dic against its limit.
+void print_statistics(const DraftTally& tally)
+{
+    std::string out = MAKE_PREFIX;
+    out += MAKE_STATISTICS;
+    bool any = false;
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        const RowFill& fill = tally.rows[row];
+        if (fill.lines == 0)
+            continue;
+        any = true;
+        out += "  " + unframed_message("[%s]", row_keys[row]);
+        append_format(out, MAKE_STATISTICS_ROW, static_cast<long long>(fill.lines), static_cast<long long>(fill.bytes),
+                      static_cast<long long>(fill.limit), static_cast<long long>(fill.bytes * 100 / fill.limit));
+    }
+    if (!any)
+        out += MAKE_STATISTICS_NONE;
+    print_report_text(out);
+}
+
 // Checks the draft's text, telling its faults, and writes the two files
 // when it has none and may.
 int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& options, const FileIdentity& read_from)
@@ -155,6 +177,8 @@ int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& op
     DraftTally tally{};
     if (check_draft(text.data(), text.size(), &sink, &tally) != DRAFT_CHECKED)
         throw std::bad_alloc();
+    if (options.statistics)
+        print_statistics(tally);
     std::int64_t left_out = reports_left_out();
     if (left_out > 0)
         print_about(nullptr, MAKE_LEFT_OUT, static_cast<long long>(REPORTS_TOLD), static_cast<long long>(left_out));
@@ -226,6 +250,8 @@ MakeOptions parse_make_options(int argc, char* argv[])
             options_ended = true;
         } else if (std::strcmp(arg, "-c") == 0 || std::strcmp(arg, "--check") == 0) {
             options.check_only = true;
+        } else if (std::strcmp(arg, "--statistics") == 0) {
+            options.statistics = true;
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             options.help = true;
             return options;

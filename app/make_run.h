@@ -14,6 +14,8 @@ constexpr int MAKE_STATUS_TROUBLE = 2;
 struct MakeOptions {
     // -c, --check: write nothing.
     bool check_only;
+    // --statistics: tell how full each row is.
+    bool statistics;
     ColumnUnit unit;
     // The draft's path, as given (UTF-8); "-" for standard input.
     const char* draft;

@@ -1,7 +1,7 @@
 #include "app/make_texts.h"
 
 extern const char MAKE_USAGE[] =
-    "USAGE: venoskal-make [-c|--check] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
+    "USAGE: venoskal-make [-c|--check] [--statistics] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
 extern const char MAKE_HELP[] =
     "Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),\n"
     "from that UTF-8 draft when none of its lines has a fault: its lines in the\n"
@@ -10,6 +10,8 @@ extern const char MAKE_HELP[] =
     "FILE:LINE:COLUMN: error: MESSAGE, and writes nothing.\n"
     "\n"
     "  -c, --check          check the draft only; write nothing\n"
+    "  --statistics         tell how full each row is, its lines and bytes\n"
+    "                       against its limit\n"
     "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
     "                       to the next multiple of 8, a wide character 2),\n"
     "                       byte (UTF-8 bytes), utf16 (UTF-16 units) or char\n"
@@ -37,6 +39,10 @@ extern const char MAKE_FAULTS[] = "エラー %lld 件、警告 %lld 件。kolvan
 extern const char MAKE_CLEAN[] = "エラーはありません（%lld 行、警告 %lld 件）。\n";
 extern const char MAKE_WRITTEN[] = "kolvane.dic と kolvane.idx を作りました（%lld 行、警告 %lld 件）。\n";
 extern const char MAKE_LEFT_OUT[] = "報告は最初の %lld 件までです。ほかの %lld 件は省きました。\n";
+
+extern const char MAKE_STATISTICS[] = "行ごとの大きさ（kolvane.dic のバイト数と上限）\n";
+extern const char MAKE_STATISTICS_ROW[] = " %6lld 行 %6lld / %5lld バイト %3lld%%\n";
+extern const char MAKE_STATISTICS_NONE[] = "  行はありません。\n";
 
 extern const char MAKE_DRAFT_OPEN[] = "下書きが開けません（%s）。\n";
 extern const char MAKE_DRAFT_READ[] = "下書きが読み込めません（%s）。\n";

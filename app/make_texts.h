@@ -20,6 +20,11 @@ extern const char MAKE_FAULTS[];
 extern const char MAKE_CLEAN[];
 extern const char MAKE_WRITTEN[];
 extern const char MAKE_LEFT_OUT[];
+// --statistics: its heading, then for each row with lines, after its key,
+// the lines, bytes, limit and percentage; or that there is none.
+extern const char MAKE_STATISTICS[];
+extern const char MAKE_STATISTICS_ROW[];
+extern const char MAKE_STATISTICS_NONE[];
 // The troubles that end a run with status 2, after "venoskal-make: PATH: "
 // (memory, perhaps before a path is known, after "venoskal-make: "); the
 // first three take the system's error.

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string USAGE =
-    "USAGE: venoskal-make [-c|--check] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
+    "USAGE: venoskal-make [-c|--check] [--statistics] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
 const std::string SOUND = ":あ;/x/\n";
 // The units of --column-unit, as a usage error names them.
 const std::string UNITS = "display, byte, utf16 or char";
@@ -29,6 +29,8 @@ const std::string HELP = USAGE +
                          "FILE:LINE:COLUMN: error: MESSAGE, and writes nothing.\n"
                          "\n"
                          "  -c, --check          check the draft only; write nothing\n"
+                         "  --statistics         tell how full each row is, its lines and bytes\n"
+                         "                       against its limit\n"
                          "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
                          "                       to the next multiple of 8, a wide character 2),\n"
                          "                       byte (UTF-8 bytes), utf16 (UTF-16 units) or char\n"

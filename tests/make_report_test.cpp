@@ -400,6 +400,35 @@ TEST(MakeReport, RowsTooLargeInTheOrderOfTheRowsAtTheLinesThatPassTheLimit)
                  "", 66, 0);
 }
 
+TEST(MakeReport, StatisticsTellHowFullEachRowIs)
+{
+    // Every line with a row counts, sound or not; the last row with lines
+    // is held to 65535 bytes, the others to 8191. Before the summary, with
+    // faults or without.
+    auto table = [](const char* n_bytes) {
+        return std::string("venoskal-make: 行ごとの大きさ（kolvane.dic のバイト数と上限）\n"
+                           "  [ん]      1 行      ") +
+               n_bytes +
+               " /  8191 バイト   0%\n"
+               "  [い]      9 行   8009 /  8191 バイト  97%\n"
+               "  [あ]      1 行      9 / 65535 バイト   0%\n";
+    };
+    const std::string eight = row_lines(68, std::vector<std::int64_t>(8, 1000), 1);
+    const std::string draft = ":あ;/x/\n" + eight + ":い;/y/\n:ん;/z\n";
+    const std::string sound = ":あ;/x/\n" + eight + ":い;/y/\n:ん;/z/\n";
+    ToolResult faulty = run_tool(make_run_of(draft, {"--statistics"}, OLD_DICTIONARY, OLD_INDEX));
+    EXPECT_BYTES(error_at(11, 6, said(reason::CLOSING_SLASH)) + table("8") + faults_summary(1, 0), faulty.errors);
+    EXPECT_EQ(faulty.status, 1);
+    ToolResult clean = run_tool(make_run_of(sound, {"--check", "--statistics"}));
+    EXPECT_BYTES(table("9") + clean_summary(11, 0), clean.errors);
+    EXPECT_EQ(clean.status, 0);
+    ToolResult none = run_tool(make_run_of("", {"--check", "--statistics"}));
+    EXPECT_BYTES(diagnostic(1, 1, "warning", "下書きにエントリーがありません。") +
+                     "venoskal-make: 行ごとの大きさ（kolvane.dic のバイト数と上限）\n  行はありません。\n" +
+                     clean_summary(0, 1),
+                 none.errors);
+}
+
 TEST(MakeReport, DuplicateLinesAreWarnings)
 {
     expect_clean("the same line with another line end", ":あ;/x/\n:い;/y/\n:あ;/x/\r\n",
