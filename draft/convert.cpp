@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_words.h"
 #include "draft/line_faults.h"
 #include "encoding/cp932.h"
 #include "encoding/utf8.h"
@@ -20,23 +21,12 @@ constexpr unsigned char END_OF_FILE_MARK = 0x1A;
 // a time, since most of a draft is such runs.
 std::size_t plain_run(const unsigned char* text, std::size_t length)
 {
-    constexpr std::uint64_t EACH = 0x0101010101010101ULL;
-    constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7FULL;
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        // The top bit of each byte that is 0x80 or more, zero, or 0x1A,
-        // exactly.
-        auto zero_tops = [](std::uint64_t x) { return ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN); };
-        std::uint64_t marks = (word & ~LOW_SEVEN) | zero_tops(word) | zero_tops(word ^ (EACH * END_OF_FILE_MARK));
-        if (marks != 0) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            return i + static_cast<std::size_t>(__builtin_clzll(marks)) / 8;
-#else
-            return i + static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
-#endif
-        }
+        std::uint64_t word = load_word(text + i);
+        std::uint64_t marks = high_bytes(word) | zero_bytes(word) | bytes_equal(word, END_OF_FILE_MARK);
+        if (marks != 0)
+            return i + first_marked(marks);
     }
     for (; i < length; ++i)
         if (text[i] >= 0x80 || text[i] == 0 || text[i] == END_OF_FILE_MARK)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_words.h"
 #include "common/messages.h"
 #include "common/scan_state.h"
 #include "rows/row_table.h"
@@ -72,26 +73,15 @@ bool fill_block()
 // at eight bytes at a time, so that a lone LF costs no more than any byte.
 std::size_t find_line_end(const unsigned char* bytes, std::size_t n, bool after_cr)
 {
-    constexpr std::uint64_t LOW_SEVEN = 0x7f7f7f7f7f7f7f7fULL;
-    constexpr std::uint64_t EACH = 0x0101010101010101ULL;
-    // The top bit of each byte of word that equals c, exactly.
-    auto equal_tops = [](std::uint64_t word, unsigned char c) {
-        std::uint64_t x = word ^ (EACH * c);
-        return ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN);
-    };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        std::uint64_t lf = equal_tops(word, '\n');
+        std::uint64_t word = load_word(bytes + i);
+        std::uint64_t lf = bytes_equal(word, '\n');
         if (lf != 0) {
-            std::uint64_t cr_before = equal_tops(word, '\r') << 8 | (after_cr ? 0x80 : 0);
+            std::uint64_t cr_before = bytes_equal(word, '\r') << 8 | (after_cr ? 0x80 : 0);
             std::uint64_t ends = lf & cr_before;
             if (ends != 0)
-                return i + static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
+                return i + first_marked(ends);
         }
         after_cr = bytes[i + 7] == '\r';
     }
