@@ -2,7 +2,6 @@
 
 #include "draft/convert.h"
 #include "draft/draft_form.h"
-#include "draft/line_check.h"
 
 namespace {
 
@@ -45,13 +44,13 @@ void tell_draft_fault(const FaultSink* sink, FaultKind kind, std::int64_t value,
         hand_over(*sink, FIRST_LINE);
 }
 
-// Checks one line, and counts it towards its row and among the held lines:
-// its faults, those that depend on the lines before it among them, are left
-// in line_faults. row_faults: the rows found too large, whose crossing
-// lines are told; null before they are known.
-LineVerdict check_in_draft(const DraftLine& line, const RowFault* row_faults)
+// Checks one line through checks, and counts it towards its row and among
+// the held lines: its faults, those that depend on the lines before it
+// among them, are left in line_faults. row_faults: the rows found too
+// large, whose crossing lines are told; null before they are known.
+LineVerdict check_in_draft(const DraftLine& line, const LineChecks& checks, const RowFault* row_faults)
 {
-    LineVerdict verdict = check_draft_line(line);
+    LineVerdict verdict = checks.check(checks.context, line);
     if (verdict.row >= 0) {
         count_row_line(verdict.row, verdict.size, line.number);
         const RowFault* fault = row_faults != nullptr ? &row_faults[verdict.row] : nullptr;
@@ -77,10 +76,19 @@ LineVerdict check_in_draft(const DraftLine& line, const RowFault* row_faults)
     return verdict;
 }
 
+// Each line checked afresh.
+LineVerdict check_afresh(void*, const DraftLine& line)
+{
+    return check_draft_line(line);
+}
+
 }  // namespace
 
-DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const FaultSink* sink, DraftTally* tally)
+DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const FaultSink* sink, DraftTally* tally,
+                             const LineChecks* checks)
 {
+    const LineChecks afresh{check_afresh, nullptr};
+    const LineChecks& lines_checked = checks != nullptr ? *checks : afresh;
     *tally = DraftTally{};
     DraftForm form = form_of_draft_start(text, size);
     if (form != DRAFT_UTF8) {
@@ -99,7 +107,7 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
     DraftLine line{};
     while (next_draft_line(&lines, &line)) {
         ++tally->lines;
-        LineVerdict verdict = check_in_draft(line, nullptr);
+        LineVerdict verdict = check_in_draft(line, lines_checked, nullptr);
         count_faults(tally);
         good_lines += verdict.non_ascii && !verdict.not_utf8;
         bad_lines += verdict.not_utf8;
@@ -122,7 +130,7 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
         return DRAFT_NO_MEMORY;
     lines = lines_of(text, size);
     while (next_draft_line(&lines, &line)) {
-        check_in_draft(line, row_faults);
+        check_in_draft(line, lines_checked, row_faults);
         hand_over(*sink, line);
     }
     return DRAFT_CHECKED;

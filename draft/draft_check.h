@@ -11,6 +11,7 @@
 #include "common/scan_state.h"
 #include "draft/draft_rows.h"
 #include "draft/draft_text.h"
+#include "draft/line_check.h"
 #include "draft/line_faults.h"
 
 // Receives the faults of each line that has some (sorted by their place in
@@ -30,6 +31,16 @@ struct DraftTally {
     RowFill rows[ROW_COUNT];
 };
 
+// Where check_draft has each line checked on its own: afresh, with
+// check_draft_line, by default; or, for a text checked again and again as
+// it is edited, as it was when the same line was last checked. check must
+// leave line_faults, converted_line and converted_length as
+// check_draft_line leaves them, and return its verdict.
+struct LineChecks {
+    LineVerdict (*check)(void* context, const DraftLine& line);
+    void* context;
+};
+
 enum DraftCheckResult {
     DRAFT_CHECKED,
     // The tables of the rows could not be had: nothing was checked.
@@ -37,8 +48,9 @@ enum DraftCheckResult {
 };
 
 // Checks the draft's text (size bytes; more than DRAFT_SIZE_LIMIT only to
-// say it is too large). Its faults go to sink, if any (null: counted only).
-// When the draft has no error, the sound lines are held for
-// write_dictionary, and the row starts and line_offset set for the index.
+// say it is too large). Its faults go to sink, if any (null: counted only);
+// each line is checked through checks (null: afresh). When the draft has no
+// error, the sound lines are held for write_dictionary, and the row starts
+// and line_offset set for the index.
 [[nodiscard]] DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const FaultSink* sink,
-                                           DraftTally* tally);
+                                           DraftTally* tally, const LineChecks* checks = nullptr);
