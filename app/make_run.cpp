@@ -171,12 +171,13 @@ void print_statistics(const DraftTally& tally)
 
 // Checks the draft's text, telling its faults, and writes the two files
 // when it has none and may.
-int check_and_make(const std::vector<unsigned char>& text, const MakeOptions& options, const FileIdentity& read_from)
+int check_and_make(const DraftText& text, const MakeOptions& options, const FileIdentity& read_from)
 {
     FaultSink sink = printing_sink();
     DraftTally tally{};
-    if (check_draft(text.data(), text.size(), &sink, &tally) != DRAFT_CHECKED)
+    if (check_draft(text.bytes, text.size, &sink, &tally) != DRAFT_CHECKED)
         throw std::bad_alloc();
+    end_report();
     if (options.statistics)
         print_statistics(tally);
     std::int64_t left_out = reports_left_out();
@@ -211,11 +212,14 @@ int make_from(const MakeOptions& options)
         return trouble();
     }
     FileIdentity read_from = identity_of(draft);
-    std::vector<unsigned char> text;
+    DraftText text{};
     int error = 0;
-    if (!read_whole_draft(draft, &text, &error)) {
+    DraftReadResult read = read_whole_draft(draft, &text, &error);
+    if (read != DRAFT_READ) {
         if (!from_input)
             std::fclose(draft);
+        if (read == DRAFT_READ_NO_MEMORY)
+            throw std::bad_alloc();
         print_about(path, MAKE_DRAFT_READ, std::strerror(error));
         return trouble();
     }

@@ -1,5 +1,9 @@
 #include "draft/draft_check.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "draft/convert.h"
 #include "draft/draft_form.h"
 
@@ -44,36 +48,49 @@ void tell_draft_fault(const FaultSink* sink, FaultKind kind, std::int64_t value,
         hand_over(*sink, FIRST_LINE);
 }
 
+// What the first reading learns that the second tells: which lines have
+// faults of their own (to be checked again for them), which repeat an
+// earlier line, and where rows grow past their limits.
+struct FirstReading {
+    std::vector<bool> faulty;
+    // The lines that repeat an earlier one, in the draft's order, each with
+    // the number of the first.
+    std::vector<std::pair<std::int64_t, std::int64_t>> duplicates;
+};
+
 // Checks one line through checks, and counts it towards its row and among
-// the held lines: its faults, those that depend on the lines before it
-// among them, are left in line_faults. row_faults: the rows found too
-// large, whose crossing lines are told; null before they are known.
-LineVerdict check_in_draft(const DraftLine& line, const LineChecks& checks, const RowFault* row_faults)
+// the held lines; notes in first what the second reading needs of it.
+LineVerdict read_first(const DraftLine& line, const LineChecks& checks, FirstReading* first)
 {
     LineVerdict verdict = checks.check(checks.context, line);
-    if (verdict.row >= 0) {
+    if (verdict.row >= 0)
         count_row_line(verdict.row, verdict.size, line.number);
-        const RowFault* fault = row_faults != nullptr ? &row_faults[verdict.row] : nullptr;
-        if (fault != nullptr && fault->limit > 0 && fault->line == line.number) {
-            Fault& too_large = add_line_fault(FAULT_ROW_TOO_LARGE, 0);
-            too_large.row = verdict.row;
-            too_large.value = fault->size;
-            too_large.limit = fault->limit;
-            Fault& beyond = add_line_fault(FAULT_ROW_BEYOND, 0);
-            beyond.row = verdict.row;
-            beyond.limit = fault->limit;
-            beyond.count = fault->lines_beyond;
-            beyond.value = fault->bytes_beyond;
-            beyond.line = fault->last_line;
+    first->faulty.push_back(line_fault_count > 0);
+    if (verdict.sound) {
+        std::int64_t earlier = hold_sound_line(verdict.row, converted_line, static_cast<std::size_t>(verdict.size),
+                                               line.number);
+        if (earlier != 0) {
+            add_line_fault(FAULT_DUPLICATE, 0).line = earlier;
+            first->duplicates.push_back({line.number, earlier});
         }
     }
-    if (verdict.sound) {
-        std::int64_t first = hold_sound_line(verdict.row, converted_line, static_cast<std::size_t>(verdict.size),
-                                             line.number);
-        if (first != 0)
-            add_line_fault(FAULT_DUPLICATE, 0).line = first;
-    }
     return verdict;
+}
+
+// Adds to line_faults the row too large at the line that takes it past its
+// limit, and the note of what lies beyond.
+void add_row_faults(int row, const RowFault& fault)
+{
+    Fault& too_large = add_line_fault(FAULT_ROW_TOO_LARGE, 0);
+    too_large.row = row;
+    too_large.value = fault.size;
+    too_large.limit = fault.limit;
+    Fault& beyond = add_line_fault(FAULT_ROW_BEYOND, 0);
+    beyond.row = row;
+    beyond.limit = fault.limit;
+    beyond.count = fault.lines_beyond;
+    beyond.value = fault.bytes_beyond;
+    beyond.line = fault.last_line;
 }
 
 // Each line checked afresh.
@@ -98,16 +115,18 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
     if (!start_draft_rows())
         return DRAFT_NO_MEMORY;
 
-    // Once to count the faults and find the rows too large; a second time,
-    // when there is anything to tell, to tell every fault in the draft's
-    // order, the rows too large among them at their lines.
+    // Once to count the faults, find the duplicates and the rows too large;
+    // a second time, when there is anything to tell, to tell every fault in
+    // the draft's order, the rows too large among them at their lines: only
+    // the lines with faults of their own are checked again.
+    FirstReading first;
     std::int64_t good_lines = 0;
     std::int64_t bad_lines = 0;
     DraftLines lines = lines_of(text, size);
     DraftLine line{};
     while (next_draft_line(&lines, &line)) {
         ++tally->lines;
-        LineVerdict verdict = check_in_draft(line, lines_checked, nullptr);
+        LineVerdict verdict = read_first(line, lines_checked, &first);
         count_faults(tally);
         good_lines += verdict.non_ascii && !verdict.not_utf8;
         bad_lines += verdict.not_utf8;
@@ -126,11 +145,23 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
     if (sink == nullptr || tally->errors + tally->warnings == 0)
         return DRAFT_CHECKED;
 
-    if (!start_draft_rows())
-        return DRAFT_NO_MEMORY;
+    // The rows too large, by the line that takes each past its limit.
+    std::vector<std::pair<std::int64_t, int>> crossings;
+    for (int row = 0; row < ROW_COUNT; ++row)
+        if (row_faults[row].limit > 0)
+            crossings.push_back({row_faults[row].line, row});
+    std::sort(crossings.begin(), crossings.end());
+    std::size_t next_crossing = 0;
+    std::size_t next_duplicate = 0;
     lines = lines_of(text, size);
     while (next_draft_line(&lines, &line)) {
-        check_in_draft(line, lines_checked, row_faults);
+        clear_line_faults();
+        if (first.faulty[static_cast<std::size_t>(line.number - 1)])
+            lines_checked.check(lines_checked.context, line);
+        for (; next_crossing < crossings.size() && crossings[next_crossing].first == line.number; ++next_crossing)
+            add_row_faults(crossings[next_crossing].second, row_faults[crossings[next_crossing].second]);
+        if (next_duplicate < first.duplicates.size() && first.duplicates[next_duplicate].first == line.number)
+            add_line_fault(FAULT_DUPLICATE, 0).line = first.duplicates[next_duplicate++].second;
         hand_over(*sink, line);
     }
     return DRAFT_CHECKED;

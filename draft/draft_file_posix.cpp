@@ -95,7 +95,7 @@ void* working_memory(std::size_t size)
     // the tables share their huge pages. Mapped anonymous memory is zeroed;
     // a huge page must be aligned to one, so the region's start is aligned.
     constexpr std::size_t HUGE_PAGE = 2u << 20;
-    constexpr std::size_t REGION = 4 * HUGE_PAGE;
+    constexpr std::size_t REGION = 5 * HUGE_PAGE;
     static unsigned char* region = nullptr;
     static std::size_t taken = 0;
     if (region == nullptr) {

@@ -132,6 +132,21 @@ const char* form_message(std::int64_t form)
 
 }  // namespace
 
+void append_decimal(std::string& out, std::int64_t number)
+{
+    // Written from the end of digits back, then appended whole.
+    char digits[24];
+    char* at = digits + sizeof digits;
+    auto left = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    do {
+        *--at = static_cast<char>('0' + left % 10);
+        left /= 10;
+    } while (left != 0);
+    if (number < 0)
+        *--at = '-';
+    out.append(at, static_cast<std::size_t>(digits + sizeof digits - at));
+}
+
 std::string unframed_message(const char* format, ...)
 {
     char framed[512];
@@ -192,7 +207,8 @@ void append_fault_message(std::string& out, const DraftLine& line, const Fault& 
                           static_cast<long long>(LONGEST_LINE));
         break;
     case FAULT_DUPLICATE:
-        append_format(out, "%lld 行目と同じ行です。", static_cast<long long>(fault.line));
+        append_decimal(out, fault.line);
+        out += " 行目と同じ行です。";
         break;
     case FAULT_ROW_TOO_LARGE:
         // venoskal's report: the bytes beyond the limit that the row breaks.

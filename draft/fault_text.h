@@ -4,6 +4,7 @@
 // stable name for each kind of fault.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "draft/draft_text.h"
@@ -19,6 +20,10 @@ const char* fault_code(const Fault& fault);
 
 // The words of severity: "error", "warning", "note".
 const char* severity_word(Severity severity);
+
+// Appends number in decimal: quicker than a formatted print, for what is
+// printed once a report.
+void append_decimal(std::string& out, std::int64_t number);
 
 // One of venoskal's messages (Shift-JIS, framed in asterisks, a newline at
 // its end), formatted with its arguments, as UTF-8 without the frame and

@@ -9,7 +9,8 @@
 
 namespace {
 
-const char* report_path = "";
+// The draft's path as the reports show it.
+std::string report_path;
 ColumnUnit report_unit = COLUMN_DISPLAY;
 bool report_shows_lines = false;
 std::int64_t reports_printed = 0;
@@ -66,12 +67,24 @@ void append_line_shown(std::string& out, const DraftLine& line, std::size_t offs
     out += "^\n";
 }
 
-// Prints the faults of a line, each with its line on a terminal; on a
-// terminal the line's reports are shown at once, in a pipe they wait for
-// the buffer to fill.
+// The reports made and not yet printed: on a terminal a line's, in a
+// pipe as many as fill a block.
+std::string waiting;
+constexpr std::size_t WAITING_MOST = 64 * 1024;
+
+// Prints what waits.
+void print_waiting()
+{
+    print_report_text(waiting);
+    waiting.clear();
+}
+
+// Makes the reports of the faults of a line, each followed by its line on
+// a terminal, where they are shown at once; in a pipe they wait for a
+// block to fill.
 void print_line_faults(void*, const DraftLine& line, const Fault* faults, std::size_t count)
 {
-    std::string out;
+    std::string& out = waiting;
     for (std::size_t i = 0; i < count; ++i) {
         if (reports_printed == REPORTS_TOLD) {
             ++reports_skipped;
@@ -79,27 +92,34 @@ void print_line_faults(void*, const DraftLine& line, const Fault* faults, std::s
         }
         ++reports_printed;
         const Fault& fault = faults[i];
-        append_path(out, report_path);
-        char head[64];
-        std::int64_t column = line.text != nullptr ? column_of(line.text, fault.at, report_unit) : 1;
-        std::snprintf(head, sizeof head, ":%lld:%lld: %s: ", static_cast<long long>(line.number),
-                      static_cast<long long>(column), severity_word(severity_of(fault.kind)));
-        out += head;
+        out += report_path;
+        out += ':';
+        append_decimal(out, line.number);
+        out += ':';
+        append_decimal(out, line.text != nullptr ? column_of(line.text, fault.at, report_unit) : 1);
+        out += ": ";
+        out += severity_word(severity_of(fault.kind));
+        out += ": ";
         append_fault_message(out, line, fault);
         out += "\n";
         if (report_shows_lines && line.text != nullptr)
             append_line_shown(out, line, fault.at);
     }
-    print_report_text(out);
-    if (report_shows_lines)
+    if (report_shows_lines) {
+        print_waiting();
         flush_stream(STANDARD_ERROR);
+    } else if (waiting.size() >= WAITING_MOST) {
+        print_waiting();
+    }
 }
 
 }  // namespace
 
 void start_report(const char* path, ColumnUnit unit, bool show_lines)
 {
-    report_path = path;
+    report_path.clear();
+    append_path(report_path, path);
+    waiting.clear();
     report_unit = unit;
     report_shows_lines = show_lines;
     reports_printed = reports_skipped = 0;
@@ -113,6 +133,11 @@ FaultSink printing_sink()
 std::int64_t reports_left_out()
 {
     return reports_skipped;
+}
+
+void end_report()
+{
+    print_waiting();
 }
 
 void append_path(std::string& out, const char* path)

@@ -21,6 +21,10 @@ void start_report(const char* path, ColumnUnit unit, bool show_lines);
 // The sink that prints each fault handed over.
 FaultSink printing_sink();
 
+// Prints the reports that still wait to be printed, before anything else
+// is printed after them.
+void end_report();
+
 // The faults handed over but not printed, beyond REPORTS_TOLD.
 std::int64_t reports_left_out();
 
