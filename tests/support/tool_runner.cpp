@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,12 +54,28 @@ void read_unnamed_file(int fd, std::string& output)
     close(fd);
 }
 
+// Why openpty failed with error, and what would mend it: in a chroot or a
+// container, /dev often comes without /dev/pts, the file system that
+// pseudo-terminals live in.
+std::string no_terminal_message(int error)
+{
+    constexpr long DEVPTS_MAGIC = 0x1cd1;
+    std::string message = "cannot open a pseudo-terminal for the tool (openpty: " + std::string(std::strerror(error)) +
+                          "): the tests on a terminal need one";
+    struct statfs pts {};
+    if (statfs("/dev/pts", &pts) != 0 || static_cast<long>(pts.f_type) != DEVPTS_MAGIC)
+        message += ", and /dev/pts is not mounted here. Mount it (as root) with "
+                   "`mount -t devpts devpts /dev/pts`, or, for a chroot, bind the host's into it with "
+                   "`mount --bind /dev/pts CHROOT/dev/pts`";
+    return message;
+}
+
 // A new pseudo-terminal, raw, both ends closed on exec: out[0] is its
 // master, out[1] the terminal.
 void open_terminal(int out[2])
 {
     if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
+        throw std::runtime_error(no_terminal_message(errno));
     termios modes{};
     if (tcgetattr(out[1], &modes) != 0)
         throw std::runtime_error("tcgetattr failed");
