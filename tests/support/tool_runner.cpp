@@ -25,6 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The processor time that a run of the tool may take before it is ended
+// with SIGXCPU: no run here needs a hundredth of it, so that a tool caught in
+// a loop fails its test at once instead of holding the suite until CTest's
+// time-out. (Wine's runs are left without: their wineserver, started once
+// for the whole suite, would inherit it.)
+constexpr rlim_t HANG_CPU_SECONDS = 120;
+
 fs::path make_temp_dir()
 {
     std::string pattern = (fs::temp_directory_path() / "venoskal-test-XXXXXX").string();
@@ -161,6 +168,7 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
         err[0] = err[1] = unnamed_file();
     if (run.errors == Stderr::Terminal)
         open_terminal(err);
+    bool limit_processor = !tool_is_windows();
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -203,6 +211,10 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
             setenv("ASAN_OPTIONS", asan.c_str(), 1);
         }
         std::signal(SIGXFSZ, SIG_DFL);
+        // SIGXCPU at the limit; SIGKILL ten seconds on, should it be caught.
+        rlimit processor{HANG_CPU_SECONDS, HANG_CPU_SECONDS + 10};
+        if (limit_processor && setrlimit(RLIMIT_CPU, &processor) != 0)
+            _exit(127);
         if (run.file_size_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(run.file_size_limit), static_cast<rlim_t>(run.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -361,7 +373,11 @@ ToolResult run_tool(const ToolRun& run)
     // The tool ends with a status of its own; a signal is a crash, or a
     // sanitizer's report, whatever the test goes on to check.
     if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) != run.expected_signal)
-        ADD_FAILURE() << "venoskal ended on signal " << WTERMSIG(wait_status);
+        ADD_FAILURE() << "venoskal ended on signal " << WTERMSIG(wait_status)
+                      << (WTERMSIG(wait_status) == SIGXCPU ? " (SIGXCPU: it was still running after "
+                                                             + std::to_string(HANG_CPU_SECONDS) +
+                                                             " seconds of processor time, caught in a loop)"
+                                                       : "");
     if (run.expected_signal != 0 && !WIFSIGNALED(wait_status))
         ADD_FAILURE() << "venoskal was meant to end on signal " << run.expected_signal;
     fs::path index = dir / "kolvane.idx";
