@@ -137,3 +137,17 @@ TEST(PosixMakeCommandLine, ADraftThatCannotBeRead)
     EXPECT_BYTES("venoskal-make: kolvane.txt: 下書きが読み込めません（Is a directory）。\n", result.errors);
     EXPECT_EQ(result.status, 2);
 }
+
+TEST(PosixMakeCommandLine, AnAnswerThatCannotBeWrittenIsTrouble)
+{
+    // Standard output full: the help or the version did not reach it.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        ToolRun run = make_run_of(SOUND, {option});
+        run.output = Stdout::DevFull;
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.txt"}));
+    }
+}
