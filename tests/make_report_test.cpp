@@ -43,6 +43,33 @@ void expect_faults(const std::vector<FaultCase>& cases, const std::vector<std::s
 // A sound line, to stand around the faulty ones.
 const std::string SOUND = ":あ;/x/\n";
 
+// What venoskal-make shows of text that holds CR and LF: their pictures.
+std::string with_pictures(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\r' ? "␍" : c == '\n' ? "␊" : std::string(1, c);
+    return out;
+}
+
+// The error for a character that CP932 lacks, shown as in the draft.
+std::string no_cp932(std::int64_t line, std::int64_t column, const std::string& code, const std::string& shown)
+{
+    return error_at(line, column, "CP932 にない文字 U+" + code + "「" + shown + "」があります。");
+}
+
+// The errors for bytes that are not UTF-8, one each, from column on: each
+// takes four columns, as an editor shows it (<ff>).
+std::string not_utf8_bytes(std::int64_t line, std::int64_t column, const std::vector<std::string>& bytes)
+{
+    std::string out;
+    for (const std::string& byte : bytes) {
+        out += error_at(line, column, "UTF-8 ではないバイト " + byte + " があります。");
+        column += 4;
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(MakeReport, EachFaultOfTheConversion)
@@ -61,6 +88,28 @@ TEST(MakeReport, EachFaultOfTheConversion)
          error_at(2, 1, "CP932 にない文字 U+FEFF「\xef\xbb\xbf」があります。"), 1, 0},
         {"a zero byte", std::string(":あ;/x\0/\n", 9), error_at(1, 7, "ゼロのバイト（U+0000）があります。"), 1, 0},
         {"U+001A", ":あ;/x\x1a/\n", error_at(1, 7, "U+001A があります。venoskal はそこで辞書を読み終えます。"), 1, 0},
+        // Plain bytes are converted eight at a time: a zero byte or U+001A
+        // among them is found all the same.
+        {"a zero byte among plain bytes", std::string(":あ;/abcdefgh") + '\0' + "ijklmnop/\n",
+         error_at(1, 14, "ゼロのバイト（U+0000）があります。"), 1, 0},
+        {"U+001A among plain bytes", ":あ;/abcdefgh\x1a" "ijklmnop/\n",
+         error_at(1, 14, "U+001A があります。venoskal はそこで辞書を読み終えます。"), 1, 0},
+        // An overlong form is no character: a "/" so written would close
+        // the line for a careless decoder. Each byte is one U+FFFD to an
+        // editor, and a fault here.
+        {"an overlong / of two bytes", ":あ;/x\xc0\xaf\n", not_utf8_bytes(1, 7, {"0xC0", "0xAF"}), 2, 0},
+        {"an overlong / of three bytes", ":あ;/x\xe0\x80\xaf\n", not_utf8_bytes(1, 7, {"0xE0", "0x80", "0xAF"}), 3, 0},
+        {"an overlong / of four bytes", ":あ;/x\xf0\x80\x80\xaf\n",
+         not_utf8_bytes(1, 7, {"0xF0", "0x80", "0x80", "0xAF"}), 4, 0},
+        {"beyond U+10FFFF", ":あ;/x\xf4\x90\x80\x80/\n", not_utf8_bytes(1, 7, {"0xF4", "0x90", "0x80", "0x80"}), 4, 0},
+        // The first and last characters of each length of UTF-8 that CP932
+        // lacks, each named and shown in its own bytes.
+        {"the ends of each length of UTF-8",
+         ":あ;/\xdf\xbf/\n:あ;/\xe0\xa0\x80/\n:あ;/\xef\xbf\xbf/\n:あ;/\xf0\x90\x80\x80/\n:あ;/\xf4\x8f\xbf\xbf/\n",
+         no_cp932(1, 6, "07FF", "\xdf\xbf") + no_cp932(2, 6, "0800", "\xe0\xa0\x80") +
+             no_cp932(3, 6, "FFFF", "\xef\xbf\xbf") + no_cp932(4, 6, "10000", "\xf0\x90\x80\x80") +
+             no_cp932(5, 6, "10FFFF", "\xf4\x8f\xbf\xbf"),
+         5, 0},
     });
 }
 
@@ -83,7 +132,24 @@ TEST(MakeReport, EachCheckOfVenoskalInItsOwnWords)
         {"a trailing space before CR LF", ":あ;/x/ \r\n",
          error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]"), 1, 0},
         {"no closing slash", ":あ;/x\n", error_at(1, 6, said(reason::CLOSING_SLASH)), 1, 0},
+        // A "?" of the draft's own is checked as any character; only the
+        // one that stands in for a character CP932 lacks is passed over.
+        {"a question mark at the end", ":あ;/x?\n", error_at(1, 7, said(reason::CLOSING_SLASH)), 1, 0},
         {"a katakana key", ":ア;/x/\n", error_at(1, 2, said(reason::unknown_key(sjis("ア")))), 1, 0},
+        // A key shorter than two bytes: venoskal would take the line end into
+        // it, and the report says so with the pictures of CR and LF.
+        {"a key of one character", ":x\n",
+         error_at(1, 2, said(reason::CLOSING_SLASH)) + error_at(1, 2, with_pictures(said(reason::unknown_key("x\r")))) +
+             error_at(1, 3, said(reason::HEADER_END)),
+         3, 0},
+        {"no key at all", ":\n",
+         error_at(1, 1, said(reason::CLOSING_SLASH)) + error_at(1, 2, said(reason::HEADER_END)) +
+             error_at(1, 2, with_pictures(said(reason::unknown_key("\r\n")))),
+         3, 0},
+        // The full-width forms of ASCII, U+FF01 to U+FF5E, are named.
+        {"a full-width ! for the colon", "！あ;/x/\n", error_at(1, 1, said(reason::START_MARK) + " [U+FF01「！」]"), 1, 0},
+        {"a full-width ~ after the closing slash", ":あ;/x/～\n",
+         error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+FF5E「～」]"), 1, 0},
     });
 }
 
@@ -105,6 +171,12 @@ TEST(MakeReport, SeveralFaultsOnOneLineInTheOrderOfTheirColumns)
          error_at(1, 1, "CP932 にない文字 U+1F338「🌸」があります。") + error_at(1, 3, said(reason::START_MARK)) +
              error_at(2, 1, "CP932 にない文字 U+200B「\xe2\x80\x8b」があります。"),
          3, 0},
+        // Once it is mended the line may well end with "/": a check that
+        // objects only to what stands in for the character says nothing more.
+        {"a character that CP932 lacks after the closing slash", ":あ;/x/🌸\n", no_cp932(1, 8, "1F338", "🌸"), 1, 0},
+        // The character is found before the tab's check: told after it.
+        {"faults found out of the order of their columns", ":あ\t;/🌸/\n",
+         error_at(1, 4, said(reason::TAB) + " [U+0009 タブ]") + no_cp932(1, 11, "1F338", "🌸"), 2, 0},
     });
 }
 
@@ -117,22 +189,36 @@ TEST(MakeReport, ColumnsInEachUnit)
                error_at(1, flower, "CP932 にない文字 U+1F338「🌸」があります。") +
                error_at(1, byte, "UTF-8 ではないバイト 0xFF があります。") + error_at(1, empty, said(reason::EMPTY_ITEM));
     };
+    // : あ ; / U+0085 U+FFFF / /, at bytes 0 1 4 5 6 8 11 12.
+    const std::string controls = ":あ;/\xc2\x85\xef\xbf\xbf//\n";
+    auto controls_report = [](int c1, int last, int empty) {
+        // The C1 control is shown as U+FFFD, which a terminal does not obey.
+        return no_cp932(1, c1, "0085", "\uFFFD") + no_cp932(1, last, "FFFF", "\xef\xbf\xbf") +
+               error_at(1, empty, said(reason::EMPTY_ITEM));
+    };
     struct Case {
+        std::string draft;
         std::vector<std::string> args;
         std::string report;
+        std::int64_t errors;
     };
     const Case cases[] = {
         // A tab to the next multiple of 8, wide characters 2, a byte that is
         // not UTF-8 4 (as <ff>).
-        {{}, report(6, 9, 13, 19)},
-        {{"--column-unit=display"}, report(6, 9, 13, 19)},
-        {{"--column-unit=byte"}, report(7, 8, 15, 18)},
+        {draft, {}, report(6, 9, 13, 19), 4},
+        {draft, {"--column-unit=display"}, report(6, 9, 13, 19), 4},
+        {draft, {"--column-unit=byte"}, report(7, 8, 15, 18), 4},
         // U+1F338 is two units; the byte that is not UTF-8 one U+FFFD.
-        {{"--column-unit", "utf16"}, report(5, 6, 9, 12)},
+        {draft, {"--column-unit", "utf16"}, report(5, 6, 9, 12), 4},
+        // A C1 control 4, as <85>; U+FFFF, the last character of one unit.
+        {controls, {}, controls_report(6, 10, 11), 3},
+        {controls, {"--column-unit=byte"}, controls_report(7, 9, 12), 3},
+        {controls, {"--column-unit=utf16"}, controls_report(5, 6, 7), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
-        expect_faults({{"columns", draft, c.report, 4, 0}}, c.args);
+        SCOPED_TRACE(c.draft);
+        expect_faults({{"columns", c.draft, c.report, c.errors, 0}}, c.args);
     }
 }
 
