@@ -297,6 +297,10 @@ TEST(MakeReport, RowsTooLargeInTheOrderOfTheRowsAtTheLinesThatPassTheLimit)
         {"a last row up to its limit", row_lines(69, std::vector<std::int64_t>(65, 1000), 1) + row_lines(69, {535, 12}, 100),
          row_too_large(67, "あ", 12, 65535), 1, 0},
         // Every row too large is found, the last against 65535.
+        // A line that does not begin with ":" has no row, whatever its next
+        // two bytes: 8000 bytes of row ん and this one would be too large.
+        {"a line without its colon", wa + row_lines(0, thousands, 1) + "x" + row_lines(0, {500}, 20).substr(1),
+         error_at(10, 1, said(reason::START_MARK)), 1, 0},
         {"three rows", row_lines(0, thousands, 1) + row_lines(0, {192}, 20) +
                            row_lines(69, std::vector<std::int64_t>(66, 1000), 100) + row_lines(1, thousands, 200) +
                            row_lines(1, {192}, 300),
@@ -317,10 +321,20 @@ TEST(MakeReport, DuplicateLinesAreWarnings)
     expect_clean("lines that convert alike", ":あ;/〜/\n:あ;/～/\n:あ;/〜/\n",
                  diagnostic(2, 1, "warning", "1 行目と同じ行です。") + diagnostic(3, 1, "warning", "1 行目と同じ行です。"), 3,
                  2);
-    // A line with faults is told of as such, and not again as a duplicate.
-    expect_faults({{"faulty lines", ":あ;/x\n:あ;/x\n", error_at(1, 6, said(reason::CLOSING_SLASH)) +
-                                                        error_at(2, 6, said(reason::CLOSING_SLASH)),
-                    2, 0}});
+    // A lone CR is a byte of its line: the lines are counted by their LFs.
+    expect_clean("after a line that holds a lone CR", ":あ;/a\rb/\n:あ;/x/\n:あ;/x/\n",
+                 diagnostic(3, 1, "warning", "2 行目と同じ行です。"), 3, 1);
+    expect_faults({
+        // A line with faults is told of as such, and not again as a duplicate.
+        {"faulty lines", ":あ;/x\n:あ;/x\n",
+         error_at(1, 6, said(reason::CLOSING_SLASH)) + error_at(2, 6, said(reason::CLOSING_SLASH)), 2, 0},
+        // The first line is named by its number in the draft, faulty lines
+        // counted too.
+        {"after a faulty line of another row", ":い;/y/\n:あ;/x\n:あ;/x/\n:あ;/x/\n",
+         error_at(2, 6, said(reason::CLOSING_SLASH)) + diagnostic(4, 1, "warning", "3 行目と同じ行です。"), 1, 1},
+        {"after a faulty line of the same row", ":あ;/x/\n:あ;/x\n:あ;/y/\n:あ;/y/\n",
+         error_at(2, 6, said(reason::CLOSING_SLASH)) + diagnostic(4, 1, "warning", "3 行目と同じ行です。"), 1, 1},
+    });
 }
 
 TEST(MakeReport, TheEndsOfADraft)
@@ -393,12 +407,31 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
 
 TEST(MakeReport, ALineLongerThanWhatIsHeld)
 {
-    // Beyond 65536 bytes nothing of a line is looked at: neither its shape
-    // nor its size is told, only that it is too long; the next line is
-    // checked as any other.
-    const std::string huge = ":あ;/" + std::string(70000, 'x') + "\t/\n";
-    expect_faults({{"a line of 70000 bytes", huge + ":い;/y\n",
-                    error_at(1, 1022, said(reason::OVERFLOW)) + error_at(2, 6, said(reason::CLOSING_SLASH)), 2, 0}});
+    // A line of up to 65536 bytes is held and checked whole, its size told.
+    // Beyond that nothing of it is looked at: neither its shape nor its size
+    // is told, only that it is too long; the next line is checked as any
+    // other. So whether the line lies in one read block of the draft or
+    // reaches into the next: after a first line of 100000 bytes, the second
+    // reaches past 131072.
+    auto line_of = [](std::size_t bytes) { return ":あ;/" + std::string(bytes - 7, 'x') + "/\n"; };
+    auto too_long = [](int line) { return error_at(line, 1022, said(reason::OVERFLOW)); };
+    // A line held is counted in its row, here too large with it.
+    auto held_too_long = [](int line) {
+        return row_too_large(line, "あ", 2, 65535) +
+               error_at(line, 1022, said(reason::OVERFLOW) + " [CR LF を含めて 65537 バイト、上限 1023 バイト]");
+    };
+    const std::string then = ":い;/y\n";
+    auto then_report = [](int line) { return error_at(line, 6, said(reason::CLOSING_SLASH)); };
+    expect_faults({
+        {"65536 bytes", line_of(65536) + then, held_too_long(1) + then_report(2), 3, 0},
+        {"65537 bytes", line_of(65537) + then, too_long(1) + then_report(2), 2, 0},
+        {"65536 bytes across two read blocks", line_of(100000) + line_of(65536) + then,
+         too_long(1) + held_too_long(2) + then_report(3), 4, 0},
+        {"65537 bytes across two read blocks", line_of(100000) + line_of(65537) + then,
+         too_long(1) + too_long(2) + then_report(3), 3, 0},
+        {"a tab beyond 65536 bytes", ":あ;/" + std::string(70000, 'x') + "\t/\n" + then, too_long(1) + then_report(2), 2,
+         0},
+    });
 }
 
 TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)
