@@ -389,6 +389,31 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
              std::string(5, ' ') + "^\n" + error_at(1, 15, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") +
              "     1 | :あ;/\xef\xbf\xbd/ \n" + "       | " + std::string(7, ' ') + "^\n",
          2},
+        // Up to 100 columns the whole line is shown; a line one wider is cut
+        // before the column's half of the room.
+        {"a line 100 columns wide", ":あ;/" + std::string(93, 'x') + "/ \n",
+         error_at(1, 100, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") + "     1 | :あ;/" +
+             std::string(93, 'x') + "/ \n" + "       | " + std::string(99, ' ') + "^\n",
+         1},
+        {"a line 101 columns wide", ":あ;/" + std::string(94, 'x') + "/ \n",
+         error_at(1, 101, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") + "     1 | ..." +
+             std::string(46, 'x') + "/ \n" + "       | " + std::string(3 + 47, ' ') + "^\n",
+         1},
+        // A CR at the end of the file is a byte of the line, and of a key.
+        {"a key of one character and a CR", ":x\r",
+         error_at(1, 2, with_pictures(said(reason::unknown_key("x\r")))) + "     1 | :x␍\n" + "       |  ^\n" +
+             error_at(1, 3, said(reason::CLOSING_SLASH) + " [U+000D「␍」]") + "     1 | :x␍\n" + "       |   ^\n" +
+             error_at(1, 5, said(reason::HEADER_END)) + "     1 | :x␍\n" + "       |    ^\n",
+         3},
+        // Of a line longer than is held, the part held is shown, and "..."
+        // after it even where that part reaches its end.
+        {"a line over 64 KiB",
+         ":あ;/" + std::string(65524, 'x') + "\xff" + std::string(10000, 'x') + "/\n",
+         error_at(1, 1022, said(reason::OVERFLOW)) + "     1 | ..." + std::string(94, 'x') + "...\n" + "       | " +
+             std::string(3 + 47, ' ') + "^\n" + error_at(1, 65530, "UTF-8 ではないバイト 0xFF があります。") +
+             "     1 | ..." + std::string(47, 'x') + "\uFFFD" + std::string(5, 'x') + "...\n" + "       | " +
+             std::string(3 + 47, ' ') + "^\n",
+         2},
         {"a line too wide: the part around the column",
          ":あ;/" + std::string(200, 'x') + "//" + std::string(200, 'y') + "/\n",
          error_at(1, 206, said(reason::EMPTY_ITEM)) + "     1 | ..." + std::string(47, 'x') + "//" +
