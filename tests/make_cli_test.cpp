@@ -258,3 +258,17 @@ TEST(PosixMakeCommandLine, AnAddressSpaceTooSmallIsNeverTakenForSuccess)
     }
     EXPECT_GT(refused, 0) << "no limit tried made the run's memory fail";
 }
+
+TEST(PosixMakeCommandLine, AnAnswerThatCannotBeWrittenIsTrouble)
+{
+    // Standard output full: the help or the version did not reach it.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        ToolRun run = make_run_of(SOUND, {option});
+        run.output = Stdout::DevFull;
+        ToolResult result = run_tool(run);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.txt"}));
+    }
+}

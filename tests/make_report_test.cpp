@@ -49,6 +49,33 @@ void expect_faults(const std::vector<FaultCase>& cases, const std::vector<std::s
 // A sound line, to stand around the faulty ones.
 const std::string SOUND = ":あ;/x/\n";
 
+// What venoskal-make shows of text that holds CR and LF: their pictures.
+std::string with_pictures(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\r' ? "␍" : c == '\n' ? "␊" : std::string(1, c);
+    return out;
+}
+
+// The error for a character that CP932 lacks, shown as in the draft.
+std::string no_cp932(std::int64_t line, std::int64_t column, const std::string& code, const std::string& shown)
+{
+    return error_at(line, column, "CP932 にない文字 U+" + code + "「" + shown + "」があります。");
+}
+
+// The errors for bytes that are not UTF-8, one each, from column on: each
+// takes four columns, as an editor shows it (<ff>).
+std::string not_utf8_bytes(std::int64_t line, std::int64_t column, const std::vector<std::string>& bytes)
+{
+    std::string out;
+    for (const std::string& byte : bytes) {
+        out += error_at(line, column, "UTF-8 ではないバイト " + byte + " があります。");
+        column += 4;
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(MakeReport, EachFaultOfTheConversion)
@@ -67,6 +94,28 @@ TEST(MakeReport, EachFaultOfTheConversion)
          error_at(2, 1, "CP932 にない文字 U+FEFF「\xef\xbb\xbf」があります。"), 1, 0},
         {"a zero byte", std::string(":あ;/x\0/\n", 9), error_at(1, 7, "ゼロのバイト（U+0000）があります。"), 1, 0},
         {"U+001A", ":あ;/x\x1a/\n", error_at(1, 7, "U+001A があります。venoskal はそこで辞書を読み終えます。"), 1, 0},
+        // Plain bytes are converted eight at a time: a zero byte or U+001A
+        // among them is found all the same.
+        {"a zero byte among plain bytes", std::string(":あ;/abcdefgh") + '\0' + "ijklmnop/\n",
+         error_at(1, 14, "ゼロのバイト（U+0000）があります。"), 1, 0},
+        {"U+001A among plain bytes", ":あ;/abcdefgh\x1a" "ijklmnop/\n",
+         error_at(1, 14, "U+001A があります。venoskal はそこで辞書を読み終えます。"), 1, 0},
+        // An overlong form is no character: a "/" so written would close
+        // the line for a careless decoder. Each byte is one U+FFFD to an
+        // editor, and a fault here.
+        {"an overlong / of two bytes", ":あ;/x\xc0\xaf\n", not_utf8_bytes(1, 7, {"0xC0", "0xAF"}), 2, 0},
+        {"an overlong / of three bytes", ":あ;/x\xe0\x80\xaf\n", not_utf8_bytes(1, 7, {"0xE0", "0x80", "0xAF"}), 3, 0},
+        {"an overlong / of four bytes", ":あ;/x\xf0\x80\x80\xaf\n",
+         not_utf8_bytes(1, 7, {"0xF0", "0x80", "0x80", "0xAF"}), 4, 0},
+        {"beyond U+10FFFF", ":あ;/x\xf4\x90\x80\x80/\n", not_utf8_bytes(1, 7, {"0xF4", "0x90", "0x80", "0x80"}), 4, 0},
+        // The first and last characters of each length of UTF-8 that CP932
+        // lacks, each named and shown in its own bytes.
+        {"the ends of each length of UTF-8",
+         ":あ;/\xdf\xbf/\n:あ;/\xe0\xa0\x80/\n:あ;/\xef\xbf\xbf/\n:あ;/\xf0\x90\x80\x80/\n:あ;/\xf4\x8f\xbf\xbf/\n",
+         no_cp932(1, 6, "07FF", "\xdf\xbf") + no_cp932(2, 6, "0800", "\xe0\xa0\x80") +
+             no_cp932(3, 6, "FFFF", "\xef\xbf\xbf") + no_cp932(4, 6, "10000", "\xf0\x90\x80\x80") +
+             no_cp932(5, 6, "10FFFF", "\xf4\x8f\xbf\xbf"),
+         5, 0},
     });
 }
 
@@ -238,7 +287,24 @@ TEST(MakeReport, EachCheckOfVenoskalInItsOwnWords)
         {"a trailing space before CR LF", ":あ;/x/ \r\n",
          error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]"), 1, 0},
         {"no closing slash", ":あ;/x\n", error_at(1, 6, said(reason::CLOSING_SLASH)), 1, 0},
+        // A "?" of the draft's own is checked as any character; only the
+        // one that stands in for a character CP932 lacks is passed over.
+        {"a question mark at the end", ":あ;/x?\n", error_at(1, 7, said(reason::CLOSING_SLASH)), 1, 0},
         {"a katakana key", ":ア;/x/\n", error_at(1, 2, said(reason::unknown_key(sjis("ア")))), 1, 0},
+        // A key shorter than two bytes: venoskal would take the line end into
+        // it, and the report says so with the pictures of CR and LF.
+        {"a key of one character", ":x\n",
+         error_at(1, 2, said(reason::CLOSING_SLASH)) + error_at(1, 2, with_pictures(said(reason::unknown_key("x\r")))) +
+             error_at(1, 3, said(reason::HEADER_END)),
+         3, 0},
+        {"no key at all", ":\n",
+         error_at(1, 1, said(reason::CLOSING_SLASH)) + error_at(1, 2, said(reason::HEADER_END)) +
+             error_at(1, 2, with_pictures(said(reason::unknown_key("\r\n")))),
+         3, 0},
+        // The full-width forms of ASCII, U+FF01 to U+FF5E, are named.
+        {"a full-width ! for the colon", "！あ;/x/\n", error_at(1, 1, said(reason::START_MARK) + " [U+FF01「！」]"), 1, 0},
+        {"a full-width ~ after the closing slash", ":あ;/x/～\n",
+         error_at(1, 8, said(reason::CLOSING_SLASH) + " [U+FF5E「～」]"), 1, 0},
     });
 }
 
@@ -260,6 +326,12 @@ TEST(MakeReport, SeveralFaultsOnOneLineInTheOrderOfTheirColumns)
          error_at(1, 1, "CP932 にない文字 U+1F338「🌸」があります。") + error_at(1, 3, said(reason::START_MARK)) +
              error_at(2, 1, "CP932 にない文字 U+200B「\xe2\x80\x8b」があります。"),
          3, 0},
+        // Once it is mended the line may well end with "/": a check that
+        // objects only to what stands in for the character says nothing more.
+        {"a character that CP932 lacks after the closing slash", ":あ;/x/🌸\n", no_cp932(1, 8, "1F338", "🌸"), 1, 0},
+        // The character is found before the tab's check: told after it.
+        {"faults found out of the order of their columns", ":あ\t;/🌸/\n",
+         error_at(1, 4, said(reason::TAB) + " [U+0009 タブ]") + no_cp932(1, 11, "1F338", "🌸"), 2, 0},
     });
 }
 
@@ -279,27 +351,44 @@ TEST(MakeReport, ColumnsInEachUnit)
         return error_at(1, part, "UTF-8 ではないバイト 0xE3 0x81 があります。") +
                error_at(1, empty, said(reason::EMPTY_ITEM));
     };
+    // : あ ; / U+0085 U+FFFF / /, at bytes 0 1 4 5 6 8 11 12.
+    const std::string controls = ":あ;/\xc2\x85\xef\xbf\xbf//\n";
+    auto controls_report = [](int c1, int last, int empty) {
+        // The C1 control is shown as U+FFFD, which a terminal does not obey.
+        return no_cp932(1, c1, "0085", "\uFFFD") + no_cp932(1, last, "FFFF", "\xef\xbf\xbf") +
+               error_at(1, empty, said(reason::EMPTY_ITEM));
+    };
     struct Case {
+        std::string draft;
         std::vector<std::string> args;
         std::string report;
-        std::string cut_report;
+        std::int64_t errors;
     };
     const Case cases[] = {
         // A tab to the next multiple of 8, wide characters 2, a byte that is
         // not UTF-8 4 (as <ff>).
-        {{}, report(6, 9, 13, 19), cut_report(6, 14)},
-        {{"--column-unit=display"}, report(6, 9, 13, 19), cut_report(6, 14)},
-        {{"--column-unit=byte"}, report(7, 8, 15, 18), cut_report(7, 9)},
-        // U+1F338 is two units; a part that is not UTF-8 one U+FFFD.
-        {{"--column-unit", "utf16"}, report(5, 6, 9, 12), cut_report(5, 6)},
+        {draft, {}, report(6, 9, 13, 19), 4},
+        {draft, {"--column-unit=display"}, report(6, 9, 13, 19), 4},
+        {draft, {"--column-unit=byte"}, report(7, 8, 15, 18), 4},
+        // U+1F338 is two units; the byte that is not UTF-8 one U+FFFD.
+        {draft, {"--column-unit", "utf16"}, report(5, 6, 9, 12), 4},
         // Each character one, a tab, U+1F338 and 漢 among them; a part that
         // is not UTF-8 one U+FFFD.
-        {{"--column-unit=char"}, report(5, 6, 8, 11), cut_report(5, 6)},
+        {draft, {"--column-unit=char"}, report(5, 6, 8, 11), 4},
+        {cut, {}, cut_report(6, 14), 2},
+        {cut, {"--column-unit=byte"}, cut_report(7, 9), 2},
+        {cut, {"--column-unit=utf16"}, cut_report(5, 6), 2},
+        {cut, {"--column-unit=char"}, cut_report(5, 6), 2},
+        // A C1 control 4, as <85>; U+FFFF, the last character of one unit.
+        {controls, {}, controls_report(6, 10, 11), 3},
+        {controls, {"--column-unit=byte"}, controls_report(7, 9, 12), 3},
+        {controls, {"--column-unit=utf16"}, controls_report(5, 6, 7), 3},
+        {controls, {"--column-unit=char"}, controls_report(5, 6, 7), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
-        expect_faults({{"columns", draft, c.report, 4, 0}, {"a character cut short", cut, c.cut_report, 2, 0}},
-                      c.args);
+        SCOPED_TRACE(c.draft);
+        expect_faults({{"columns", c.draft, c.report, c.errors, 0}}, c.args);
     }
 }
 
@@ -387,6 +476,10 @@ TEST(MakeReport, RowsTooLargeInTheOrderOfTheRowsAtTheLinesThatPassTheLimit)
                                                     row_lines(0, {100, 200}, 30) + wa,
          row_too_large(9, "ん", 301, 8191, 12, 3, 492) + diagnostic(13, 1, "warning", "10 行目と同じ行です。"), 1, 1},
         // Every row too large is found, the last against 65535.
+        // A line that does not begin with ":" has no row, whatever its next
+        // two bytes: 8000 bytes of row ん and this one would be too large.
+        {"a line without its colon", wa + row_lines(0, thousands, 1) + "x" + row_lines(0, {500}, 20).substr(1),
+         error_at(10, 1, said(reason::START_MARK)), 1, 0},
         {"three rows", row_lines(0, thousands, 1) + row_lines(0, {192}, 20) +
                            row_lines(69, std::vector<std::int64_t>(66, 1000), 100) + row_lines(1, thousands, 200) +
                            row_lines(1, {192}, 300),
@@ -437,10 +530,20 @@ TEST(MakeReport, DuplicateLinesAreWarnings)
     expect_clean("lines that convert alike", ":あ;/〜/\n:あ;/～/\n:あ;/〜/\n",
                  diagnostic(2, 1, "warning", "1 行目と同じ行です。") + diagnostic(3, 1, "warning", "1 行目と同じ行です。"), 3,
                  2);
-    // A line with faults is told of as such, and not again as a duplicate.
-    expect_faults({{"faulty lines", ":あ;/x\n:あ;/x\n", error_at(1, 6, said(reason::CLOSING_SLASH)) +
-                                                        error_at(2, 6, said(reason::CLOSING_SLASH)),
-                    2, 0}});
+    // A lone CR is a byte of its line: the lines are counted by their LFs.
+    expect_clean("after a line that holds a lone CR", ":あ;/a\rb/\n:あ;/x/\n:あ;/x/\n",
+                 diagnostic(3, 1, "warning", "2 行目と同じ行です。"), 3, 1);
+    expect_faults({
+        // A line with faults is told of as such, and not again as a duplicate.
+        {"faulty lines", ":あ;/x\n:あ;/x\n",
+         error_at(1, 6, said(reason::CLOSING_SLASH)) + error_at(2, 6, said(reason::CLOSING_SLASH)), 2, 0},
+        // The first line is named by its number in the draft, faulty lines
+        // counted too.
+        {"after a faulty line of another row", ":い;/y/\n:あ;/x\n:あ;/x/\n:あ;/x/\n",
+         error_at(2, 6, said(reason::CLOSING_SLASH)) + diagnostic(4, 1, "warning", "3 行目と同じ行です。"), 1, 1},
+        {"after a faulty line of the same row", ":あ;/x/\n:あ;/x\n:あ;/y/\n:あ;/y/\n",
+         error_at(2, 6, said(reason::CLOSING_SLASH)) + diagnostic(4, 1, "warning", "3 行目と同じ行です。"), 1, 1},
+    });
 }
 
 TEST(MakeReport, TheEndsOfADraft)
@@ -508,6 +611,31 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
              error_at(1, 11, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") +
              "     1 | :あ;/<U+202E>x<U+2028>␀/ \n" + "       | " + std::string(24, ' ') + "^\n",
          4},
+        // Up to 100 columns the whole line is shown; a line one wider is cut
+        // before the column's half of the room.
+        {"a line 100 columns wide", ":あ;/" + std::string(93, 'x') + "/ \n",
+         error_at(1, 100, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") + "     1 | :あ;/" +
+             std::string(93, 'x') + "/ \n" + "       | " + std::string(99, ' ') + "^\n",
+         1},
+        {"a line 101 columns wide", ":あ;/" + std::string(94, 'x') + "/ \n",
+         error_at(1, 101, said(reason::CLOSING_SLASH) + " [U+0020 半角スペース]") + "     1 | ..." +
+             std::string(46, 'x') + "/ \n" + "       | " + std::string(3 + 47, ' ') + "^\n",
+         1},
+        // A CR at the end of the file is a byte of the line, and of a key.
+        {"a key of one character and a CR", ":x\r",
+         error_at(1, 2, with_pictures(said(reason::unknown_key("x\r")))) + "     1 | :x␍\n" + "       |  ^\n" +
+             error_at(1, 3, said(reason::CLOSING_SLASH) + " [U+000D「␍」]") + "     1 | :x␍\n" + "       |   ^\n" +
+             error_at(1, 5, said(reason::HEADER_END)) + "     1 | :x␍\n" + "       |    ^\n",
+         3},
+        // Of a line longer than is held, the part held is shown, and "..."
+        // after it even where that part reaches its end.
+        {"a line over 64 KiB",
+         ":あ;/" + std::string(65524, 'x') + "\xff" + std::string(10000, 'x') + "/\n",
+         error_at(1, 1022, said(reason::OVERFLOW)) + "     1 | ..." + std::string(94, 'x') + "...\n" + "       | " +
+             std::string(3 + 47, ' ') + "^\n" + error_at(1, 65530, "UTF-8 ではないバイト 0xFF があります。") +
+             "     1 | ..." + std::string(47, 'x') + "\uFFFD" + std::string(5, 'x') + "...\n" + "       | " +
+             std::string(3 + 47, ' ') + "^\n",
+         2},
         {"a line too wide: the part around the column",
          ":あ;/" + std::string(200, 'x') + "//" + std::string(200, 'y') + "/\n",
          error_at(1, 206, said(reason::EMPTY_ITEM)) + "     1 | ..." + std::string(47, 'x') + "//" +
@@ -526,12 +654,34 @@ TEST(PosixMakeReport, OnATerminalEachFaultShowsItsLineAndAMarker)
 
 TEST(MakeReport, ALineLongerThanWhatIsHeld)
 {
-    // Beyond 65536 bytes nothing of a line is looked at: neither its shape
-    // nor its size is told, only that it is too long; the next line is
-    // checked as any other.
-    const std::string huge = ":あ;/" + std::string(70000, 'x') + "\t/\n";
-    expect_faults({{"a line of 70000 bytes", huge + ":い;/y\n",
-                    error_at(1, 1022, said(reason::OVERFLOW)) + error_at(2, 6, said(reason::CLOSING_SLASH)), 2, 0}});
+    // A line of up to 65536 bytes is held and checked whole, its size told.
+    // Beyond that nothing of it is looked at: neither its shape nor its size
+    // is told, only that it is too long; the next line is checked as any
+    // other. So whether the line lies in one read block of the draft or
+    // reaches into the next: after a first line of 100000 bytes, the second
+    // reaches past 131072.
+    auto line_of = [](std::size_t bytes) { return ":あ;/" + std::string(bytes - 7, 'x') + "/\n"; };
+    auto too_long = [](int line) { return error_at(line, 1022, said(reason::OVERFLOW)); };
+    // A line held is counted in its row, here too large with it.
+    auto held_too_long = [](int line) {
+        return row_too_large(line, "あ", 2, 65535, line, 1, 65537) +
+               error_at(line, 1022, said(reason::OVERFLOW) + " [CR LF を含めて 65537 バイト、上限 1023 バイト]");
+    };
+    const std::string then = ":い;/y\n";
+    auto then_report = [](int line) { return error_at(line, 6, said(reason::CLOSING_SLASH)); };
+    expect_faults({
+        {"65536 bytes", line_of(65536) + then, held_too_long(1) + then_report(2), 3, 0},
+        // The CR of a CR LF is the line end's, not a byte of the line.
+        {"65536 bytes and CR LF", line_of(65536).substr(0, 65536) + "\r\n" + then, held_too_long(1) + then_report(2), 3,
+         0},
+        {"65537 bytes", line_of(65537) + then, too_long(1) + then_report(2), 2, 0},
+        {"65536 bytes across two read blocks", line_of(100000) + line_of(65536) + then,
+         too_long(1) + held_too_long(2) + then_report(3), 4, 0},
+        {"65537 bytes across two read blocks", line_of(100000) + line_of(65537) + then,
+         too_long(1) + too_long(2) + then_report(3), 3, 0},
+        {"a tab beyond 65536 bytes", ":あ;/" + std::string(70000, 'x') + "\t/\n" + then, too_long(1) + then_report(2), 2,
+         0},
+    });
 }
 
 TEST(PosixMakeReport, ADraftThroughAPipeIsReadOnce)

@@ -118,7 +118,8 @@ TEST(MakeRoundTrip, EightMistakesAreMendedInOneRunAndTheNextWrites)
 
 namespace {
 
-// The kana of the rows, in UTF-8, and some first characters that are not.
+// The kana of the rows, in UTF-8 (0 = ん ... 69 = あ), and some first
+// characters that are not.
 const char* const KEYS[] = {"ん", "わ", "ろ", "れ", "る", "り", "ら", "よ", "ゆ", "や", "も", "め", "む", "み",
                             "ま", "ぽ", "ぼ", "ほ", "ぺ", "べ", "へ", "ぷ", "ぶ", "ふ", "ぴ", "び", "ひ", "ぱ",
                             "ば", "は", "の", "ね", "ぬ", "に", "な", "ど", "と", "で", "て", "づ", "つ", "ぢ",
@@ -236,4 +237,97 @@ TEST(MakeRoundTrip, GeneratedDraftsAgreeWithVenoskal)
     // The drafts are of both kinds.
     EXPECT_GT(accepted, 30);
     EXPECT_GT(refused, 30);
+}
+
+namespace {
+
+// A sound line of row, different for each tag, of bytes in the draft with
+// its LF (at least 8 more than the tag's digits): every kana is three bytes
+// in UTF-8.
+std::string draft_line(int row, int tag, std::size_t bytes)
+{
+    std::string item = std::to_string(tag);
+    return ":" + std::string(KEYS[row]) + ";/" + item + std::string(bytes - 8 - item.size(), 'x') + "/";
+}
+
+// count lines of bytes each, their rows taken in turn from row first on.
+std::vector<std::string> lines_in_turn(int count, std::size_t bytes, int rows, int first = 0)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(draft_line(first + i % rows, i, bytes));
+    return lines;
+}
+
+// The largest dictionary that venoskal accepts, as a draft in the reverse
+// order of the rows: 69 rows of 8191 bytes (eight lines of 1000 bytes and
+// one of 191) and the last of 65535 (65 lines of 1000 and one of 535).
+std::vector<std::string> largest_draft()
+{
+    std::vector<std::string> lines;
+    int tag = 0;
+    for (int row = 69; row >= 0; --row) {
+        int thousands = row == 69 ? 65 : 8;
+        for (int i = 0; i < thousands; ++i)
+            lines.push_back(draft_line_of_size(row, 1000, ++tag));
+        lines.push_back(draft_line_of_size(row, row == 69 ? 535 : 191, ++tag));
+    }
+    return lines;
+}
+
+// Where two long byte strings first differ, for a failure message.
+std::string first_difference(const std::string& expected, const std::string& actual)
+{
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    std::size_t from = at < 32 ? 0 : at - 32;
+    return "sizes " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) +
+           ", first difference at byte " + std::to_string(at) + "; expected from byte " + std::to_string(from) + ":\n" +
+           hex_dump(expected.substr(from, 64)) + "actual:\n" + hex_dump(actual.substr(std::min(from, actual.size()), 64));
+}
+
+}  // namespace
+
+TEST(MakeRoundTrip, LargeDraftsAgreeWithVenoskal)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        // The size of the draft or of the dictionary, where it matters.
+        std::size_t draft_size;
+        std::size_t dictionary_size;
+    };
+    const Case cases[] = {
+        // Read in blocks of 131072 bytes: a line reaches across into the next.
+        {"140000 bytes, over one read block", lines_in_turn(1400, 100, 70), 140000, 0},
+        // More lines than the first size of the search for duplicates.
+        {"17000 lines", lines_in_turn(17000, 14, 70), 0, 0},
+        // Its every line held, the last among them.
+        {"the largest dictionary", largest_draft(), 0, 630714},
+        // Each line a run of held lines of its own: the dictionary is
+        // written from many pieces.
+        {"600 lines of two rows in turn", lines_in_turn(600, 12, 2, 68), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string draft;
+        for (const std::string& line : c.lines)
+            draft += line + "\n";
+        const std::string dictionary = made_dictionary(c.lines);
+        if (c.draft_size > 0) {
+            ASSERT_EQ(draft.size(), c.draft_size);
+        }
+        if (c.dictionary_size > 0) {
+            ASSERT_EQ(dictionary.size(), c.dictionary_size);
+        }
+        ToolResult made = run_tool(make_run_of(draft));
+        EXPECT_BYTES(written_summary(static_cast<std::int64_t>(c.lines.size()), 0), made.errors);
+        EXPECT_EQ(made.status, 0);
+        const std::string written = made.dictionary.value_or("(none)");
+        EXPECT_TRUE(written == dictionary) << first_difference(dictionary, written);
+        ToolResult checked = venoskal_on(dictionary);
+        EXPECT_EQ(checked.status, 71);
+        EXPECT_BYTES(checked.index.value_or("(none)"), made.index.value_or("(none)"));
+    }
 }

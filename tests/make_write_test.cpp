@@ -151,6 +151,9 @@ TEST(PosixMakeWrite, AFailureLeavesBothFilesAsTheyWere)
         {"the write fails", "write", {}, dic_write},
         {"the close fails", "close", {}, dic_write},
         {"the first rename fails", "rename", {}, dic_write},
+        // The dictionary is written, and set aside; then the index fails.
+        {"the index cannot be made", "create-2", {}, said(message::IDX_OPEN)},
+        {"the index's write fails", "write-2", {}, said(message::IDX_WRITE)},
         // Not root: no new file can be made in the folder.
         {"a folder that cannot be written", "", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
          dic_write},

@@ -19,6 +19,7 @@
 # same kolvane.dic and kolvane.idx from the mended draft, and ends with 71.
 # Usage: tests/readme_runs.sh VENOSKAL_BINARY VENOSKAL_MAKE_BINARY SOURCE_DIR
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/support/need_terminal.sh"
 tool=$(realpath "$1")
 make_tool=$(realpath "$2")
 source_dir=$(realpath "$3")

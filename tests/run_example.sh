@@ -9,6 +9,7 @@
 # terminal. tools/example's own usage errors end with 2 as well.
 # Usage: tests/run_example.sh VENOSKAL_BINARY SOURCE_DIR
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/support/need_terminal.sh"
 tool=$(realpath "$1")
 script=$(realpath "$2")/tools/run-example
 work=$(mktemp -d)

@@ -9,6 +9,11 @@
 //                 write: fwrite or writev, to any file but the standard ones)
 //   rename-2      the second rename fails with EIO (venoskal-make's of the
 //                 index, after that of the dictionary)
+//   write-2       the second write fails with EIO (venoskal-make's of the
+//                 index, after the dictionary's, which goes out in one)
+//   create-2      the second new file (an open with O_CREAT and O_EXCL)
+//                 cannot be made: EACCES (venoskal-make's index, after its
+//                 dictionary)
 //   SIGNAL-write, SIGNAL-write-2, SIGNAL-rename   the process gets the
 //                 signal in that call (write-2: the second write, venoskal-
 //                 make's of the index, after the dictionary's is set aside),
@@ -45,6 +50,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,7 +176,7 @@ bool file_write_goes_on()
     signal_in("write");
     if (++calls == 2)
         signal_in("write-2");
-    if (fault_is("write")) {
+    if (fault_is("write") || (fault_is("write-2") && calls == 2)) {
         errno = EIO;
         return false;
     }
@@ -193,6 +199,57 @@ extern "C" ssize_t writev(int fd, const struct iovec* pieces, int count)
     if (fd > 2 && !file_write_goes_on())
         return -1;
     return real_writev(fd, pieces, count);
+}
+
+namespace {
+
+// The mode of an open that creates a file: its third argument.
+mode_t mode_of(int flags, va_list arguments)
+{
+    bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return creates ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
+}
+
+// An open of path: false when it is to fail, as the second that makes a new
+// file does in create-2.
+bool open_goes_on(int flags)
+{
+    static int creations = 0;
+    if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL))
+        return true;
+    if (++creations == 2 && fault_is("create-2")) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    using Open = int (*)(const char*, int, ...);
+    static auto real_open = real<Open>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    if (!open_goes_on(flags))
+        return -1;
+    return real_open(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    using Open = int (*)(const char*, int, ...);
+    static auto real_open64 = real<Open>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    if (!open_goes_on(flags))
+        return -1;
+    return real_open64(path, flags, mode);
 }
 
 extern "C" int fclose(std::FILE* stream)

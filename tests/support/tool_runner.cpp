@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +24,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The processor time that a run of the tool may take before it is ended
+// with SIGXCPU: no run here needs a hundredth of it, so that a tool caught in
+// a loop fails its test at once instead of holding the suite until CTest's
+// time-out. (Wine's runs are left without: their wineserver, started once
+// for the whole suite, would inherit it.)
+constexpr rlim_t HANG_CPU_SECONDS = 120;
 
 fs::path make_temp_dir()
 {
@@ -52,12 +61,28 @@ void read_unnamed_file(int fd, std::string& output)
     close(fd);
 }
 
+// Why openpty failed with error, and what would mend it: in a chroot or a
+// container, /dev often comes without /dev/pts, the file system that
+// pseudo-terminals live in.
+std::string no_terminal_message(int error)
+{
+    constexpr long DEVPTS_MAGIC = 0x1cd1;
+    std::string message = "cannot open a pseudo-terminal for the tool (openpty: " + std::string(std::strerror(error)) +
+                          "): the tests on a terminal need one";
+    struct statfs pts {};
+    if (statfs("/dev/pts", &pts) != 0 || static_cast<long>(pts.f_type) != DEVPTS_MAGIC)
+        message += ", and /dev/pts is not mounted here. Mount it (as root) with "
+                   "`mount -t devpts devpts /dev/pts`, or, for a chroot, bind the host's into it with "
+                   "`mount --bind /dev/pts CHROOT/dev/pts`";
+    return message;
+}
+
 // A new pseudo-terminal, raw, both ends closed on exec: out[0] is its
 // master, out[1] the terminal.
 void open_terminal(int out[2])
 {
     if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
+        throw std::runtime_error(no_terminal_message(errno));
     termios modes{};
     if (tcgetattr(out[1], &modes) != 0)
         throw std::runtime_error("tcgetattr failed");
@@ -150,6 +175,7 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
             lseek(in, 0, SEEK_SET) != 0)
             throw std::runtime_error("cannot make the tool's standard input");
     }
+    bool limit_processor = !tool_is_windows();
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -194,6 +220,10 @@ int launch(const ToolRun& run, const fs::path& dir, std::vector<char*>& argv, st
             setenv("ASAN_OPTIONS", asan.c_str(), 1);
         }
         std::signal(SIGXFSZ, SIG_DFL);
+        // SIGXCPU at the limit; SIGKILL ten seconds on, should it be caught.
+        rlimit processor{HANG_CPU_SECONDS, HANG_CPU_SECONDS + 10};
+        if (limit_processor && setrlimit(RLIMIT_CPU, &processor) != 0)
+            _exit(127);
         if (run.file_size_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(run.file_size_limit), static_cast<rlim_t>(run.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -359,7 +389,11 @@ ToolResult run_tool(const ToolRun& run)
     // The tool ends with a status of its own; a signal is a crash, or a
     // sanitizer's report, whatever the test goes on to check.
     if (WIFSIGNALED(wait_status) && WTERMSIG(wait_status) != run.expected_signal)
-        ADD_FAILURE() << "venoskal ended on signal " << WTERMSIG(wait_status);
+        ADD_FAILURE() << "venoskal ended on signal " << WTERMSIG(wait_status)
+                      << (WTERMSIG(wait_status) == SIGXCPU ? " (SIGXCPU: it was still running after "
+                                                             + std::to_string(HANG_CPU_SECONDS) +
+                                                             " seconds of processor time, caught in a loop)"
+                                                       : "");
     if (run.expected_signal != 0 && !WIFSIGNALED(wait_status))
         ADD_FAILURE() << "venoskal was meant to end on signal " << run.expected_signal;
     fs::path index = dir / "kolvane.idx";
