@@ -12,7 +12,7 @@
 #include "draft/draft_report.h"
 #include "draft/draft_rows.h"
 #include "output/output.h"
-#include "replace/replace.h"
+#include "guard/guard.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "common/scan_state.h"
 #include "output/output.h"
-#include "replace/replace.h"
+#include "guard/guard.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
 #include "rows/row_table.h"

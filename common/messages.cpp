@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "common/scan_state.h"
+#include "guard/guard.h"
 #include "output/output.h"
-#include "replace/replace.h"
 
 // Options.
 // Illegal Option: %s\n

@@ -8,6 +8,8 @@
 #include "draft/draft_file.h"
 #include "draft/draft_report.h"
 #include "draft/draft_rows.h"
+#include "guard/guard.h"
+#include "replace/replace.h"
 #include "rows/index_file.h"
 
 namespace {
@@ -52,7 +54,8 @@ void write_made_files(const char* path, const FileIdentity& read_from)
     // folder check and rename one at a time (as venoskal's do), so that the
     // last to check renames last. Between the two renames a reader sees the
     // new dictionary beside the old index.
-    lock_working_folder();
+    int lock_error = 0;
+    lock_working_folder(&lock_error);
     if (!still_the_same_file(read_from, base_name(path))) {
         unlock_working_folder();
         remove_new_file();

@@ -2,7 +2,7 @@
 // it, each replaced whole.
 #pragma once
 
-#include "replace/replace.h"
+#include "guard/guard.h"
 
 // Writes the held lines in row order as kolvane.dic and their index as
 // kolvane.idx in the folder of the draft at path, which becomes the working

@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "common/scan_state.h"
+#include "guard/guard.h"
 #include "output/output.h"
 #include "replace/replace.h"
 #include "rows/row_table.h"
@@ -66,7 +67,10 @@ void write_index_file(void (*close_dictionary)())
     // folder check and rename one at a time, so that the last to check, the
     // one that read the latest dictionary, renames last. The new index takes
     // the access of the old one as it is then, after any wait.
-    lock_working_folder();
+    // Best effort: after the wait, or where the folder cannot be locked,
+    // the run goes on without.
+    int lock_error = 0;
+    lock_working_folder(&lock_error);
     if (!still_the_same_file(dictionary_identity, DICTIONARY_FILE_NAME)) {
         unlock_working_folder();
         remove_new_file();
