@@ -108,6 +108,8 @@ int make_run(int argc, char* argv[])
     if (draft == nullptr)
         end_on_draft_error(MSG_MAKE_DRAFT_OPEN, path, errno);
     FileIdentity read_from = identity_of(draft);
+    if (read_from.unseen_error != 0)
+        end_on_draft_error(MSG_MAKE_DRAFT_READ, path, read_from.unseen_error);
     start_report(path, options.unit, is_terminal(STANDARD_ERROR));
 
     // A draft that can be read again is read twice when it has faults: once
@@ -136,7 +138,11 @@ int make_run(int argc, char* argv[])
     } else if (options.check_only) {
         print_summary(MSG_MAKE_CLEAN, tally.lines, tally.warnings);
     } else {
-        write_made_files(path, read_from);
+        MadeFilesFault fault = write_made_files(path, read_from);
+        if (fault.message != nullptr && fault.about_output)
+            end_on_output_error(fault.message);
+        if (fault.message != nullptr)
+            end_on_draft_error(fault.message, path, fault.error);
         print_summary(MSG_MAKE_WRITTEN, tally.lines, tally.warnings);
     }
     std::fclose(draft);

@@ -75,7 +75,7 @@ int run(int argc, char* argv[])
     // its name with that number is this one. Closed then, so that a link to
     // it named kolvane.idx can be replaced where an open file holds its
     // links (under Wine).
-    write_index_file(stop_reading);
+    write_index_file(dictionary, stop_reading);
     if (listing_enabled)
         print_row_listing();
 

@@ -75,6 +75,13 @@ extern const char MSG_MAKE_DRAFT_CHANGED[];
 extern const char MSG_MAKE_FOLDER[];
 extern const char MSG_MAKE_DIC_WRITE[];
 extern const char MSG_MAKE_HALF_REPLACED[];
+// venoskal-make: the locks, and the files that it will not replace.
+extern const char MSG_MAKE_FOLDER_BUSY[];
+extern const char MSG_MAKE_DIC_BUSY[];
+extern const char MSG_MAKE_FOLDER_NO_LOCK[];
+extern const char MSG_MAKE_DIC_NO_LOCK[];
+extern const char MSG_MAKE_DRAFT_IS_OUTPUT[];
+extern const char MSG_MAKE_DIC_LINK_TO_FOLDER[];
 
 // The exit status of a run of venoskal that ends on an error, whatever the
 // error.
