@@ -3,7 +3,8 @@
 // a bad line that may not be there, however it was changed; one from a FIFO
 // or through a link is, and of two runs at once the last to read puts its
 // index last; but no run waits for the folder's lock more than a few
-// seconds, whoever holds it.
+// seconds, whoever holds it; and a dictionary that another holds alone
+// past the wait is being replaced, and gets no index.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,6 +1,8 @@
 // What venoskal-make writes: kolvane.dic in row order and the index that
-// venoskal writes for it, beside the draft, each replaced whole; and what a
-// failure leaves: both files as they were.
+// venoskal writes for it, beside the draft, each replaced whole; what a
+// failure leaves: both files as they were; a draft that is one of the two,
+// never written over; and runs at once, of venoskal-make and venoskal,
+// which never leave one run's dictionary beside another's index.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
