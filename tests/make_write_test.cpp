@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "support/dictionary.h"
+#include "support/fifo.h"
 #include "support/files.h"
 #include "support/index_runs.h"
 #include "support/make_runs.h"
@@ -399,6 +400,23 @@ TEST(PosixMakeWrite, ADraftThatIsOneOfTheFilesThroughALinkIsNotWrittenOver)
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(left, before);
     }
+}
+
+TEST(PosixMakeWrite, ADraftFromAFifoNamedAsOneOfTheFilesIsNotWrittenOver)
+{
+    // A FIFO has no identity to compare: its name alone tells.
+    std::thread writer;
+    ToolRun run = make_run_of(std::nullopt, {"kolvane.dic"});
+    run.prepare = [&](const fs::path& dir) { writer = write_through_fifo(dir / "kolvane.dic", joined(LINES, "\n")); };
+    bool still_a_fifo = false;
+    run.inspect = [&](const fs::path& dir) { still_a_fifo = fs::is_fifo(fs::symlink_status(dir / "kolvane.dic")); };
+    ToolResult result = run_tool(run);
+    if (writer.joinable())
+        writer.join();
+    EXPECT_BYTES(file_message("kolvane.dic", DRAFT_IS_OUTPUT), result.errors);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(still_a_fifo);
+    EXPECT_EQ(result.files, (std::vector<std::string>{"kolvane.dic"}));
 }
 
 TEST(PosixMakeWrite, WhatKeepsTheFilesFromBeingWrittenIsToldAsItIs)
