@@ -648,7 +648,10 @@ TEST(PosixMakeRace, ARunSlowedBetweenItsRenamesIsNeverInterleavedWithAnother)
     const std::vector<std::string> second = numbered_lines(2);
     ToolRun run = make_run_of(joined(first, "\n"), {}, made_dictionary(before), venoskals_index(made_dictionary(before)));
     run.files.push_back({"second.txt", joined(second, "\n")});
-    run.prefix = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=rename:delay_enter=5000000:when=2"};
+    // (LeakSanitizer, in a sanitized build, cannot run under a tracer.)
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    run.prefix = {"env", "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0",
+                  "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=rename:delay_enter=5000000:when=2"};
     std::thread starter;
     int second_status = -1;
     run.prepare = [&](const fs::path& dir) {
