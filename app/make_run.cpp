@@ -11,8 +11,8 @@
 #include "draft/draft_output.h"
 #include "draft/draft_report.h"
 #include "draft/draft_rows.h"
-#include "output/output.h"
 #include "guard/guard.h"
+#include "output/output.h"
 
 namespace {
 

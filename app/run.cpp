@@ -5,8 +5,8 @@
 
 #include "common/messages.h"
 #include "common/scan_state.h"
-#include "output/output.h"
 #include "guard/guard.h"
+#include "output/output.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
 #include "rows/row_table.h"
