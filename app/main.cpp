@@ -1,5 +1,5 @@
 #include "app/run.h"
-#include "replace/replace.h"
+#include "guard/guard.h"
 
 // Status when the closing confirmation could not be written: what -1 becomes
 // on POSIX. Windows would keep -1 whole, as 4294967295.

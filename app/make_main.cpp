@@ -1,5 +1,5 @@
 #include "app/make_run.h"
-#include "replace/replace.h"
+#include "guard/guard.h"
 
 int main(int argc, char* argv[])
 {

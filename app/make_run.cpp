@@ -15,10 +15,9 @@
 #include "draft/draft_file.h"
 #include "draft/draft_input.h"
 #include "draft/draft_output.h"
-#include "draft/draft_report.h"
 #include "draft/fault_text.h"
 #include "output/output.h"
-#include "replace/replace.h"
+#include "guard/guard.h"
 #include "report/draft_report.h"
 #include "rows/row_table.h"
 
@@ -169,6 +168,21 @@ void print_statistics(const DraftTally& tally)
     print_report_text(out);
 }
 
+// Says why the two files were not put in place: one of venoskal's messages
+// about them, or venoskal-make's own, which may name the system's error.
+void print_made_files_fault(const MadeFilesFault& fault)
+{
+    std::string out = MAKE_PREFIX;
+    append_path(out, run_path);
+    out += ": ";
+    if (fault.framed)
+        out += unframed_message(fault.message);
+    else
+        append_format(out, fault.message, std::strerror(fault.error));
+    out += "\n";
+    print_report_text(out);
+}
+
 // Checks the draft's text, telling its faults, and writes the two files
 // when it has none and may.
 int check_and_make(const DraftText& text, const MakeOptions& options, const FileIdentity& read_from)
@@ -193,7 +207,11 @@ int check_and_make(const DraftText& text, const MakeOptions& options, const File
     if (options.check_only || std::strcmp(options.draft, STANDARD_INPUT) == 0) {
         print_about(nullptr, MAKE_CLEAN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
     } else {
-        write_made_files(options.draft, read_from);
+        MadeFilesFault fault = write_made_files(options.draft, read_from);
+        if (fault.message != nullptr) {
+            print_made_files_fault(fault);
+            return trouble();
+        }
         print_about(nullptr, MAKE_WRITTEN, static_cast<long long>(tally.lines), static_cast<long long>(tally.warnings));
     }
     stream_complete(STANDARD_ERROR);
@@ -212,6 +230,12 @@ int make_from(const MakeOptions& options)
         return trouble();
     }
     FileIdentity read_from = identity_of(draft);
+    if (read_from.unseen_error != 0) {
+        if (!from_input)
+            std::fclose(draft);
+        print_about(path, MAKE_DRAFT_READ, std::strerror(read_from.unseen_error));
+        return trouble();
+    }
     DraftText text{};
     int error = 0;
     DraftReadResult read = read_whole_draft(draft, &text, &error);
@@ -304,25 +328,4 @@ int make_run(int argc, char* argv[])
         print_report_text(out);
         return trouble();
     }
-}
-
-// The ends of a run that writing its files still calls: the status is
-// venoskal-make's for trouble.
-void end_on_draft_error(const char* message, const char* path, int error)
-{
-    print_to(STANDARD_ERROR, "%s", MSG_MAKE_PREFIX);
-    print_text(STANDARD_ERROR, UTF8_TEXT, path, std::strlen(path));
-    print_to(STANDARD_ERROR, message, std::strerror(error));
-    end_run(MAKE_STATUS_TROUBLE);
-}
-
-void end_on_output_error(const char* message)
-{
-    std::string out = MAKE_PREFIX;
-    append_path(out, run_path);
-    out += ": ";
-    out += unframed_message(message);
-    out += "\n";
-    print_report_text(out);
-    end_run(MAKE_STATUS_TROUBLE);
 }

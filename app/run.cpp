@@ -5,8 +5,8 @@
 
 #include "common/messages.h"
 #include "common/scan_state.h"
+#include "guard/guard.h"
 #include "output/output.h"
-#include "replace/replace.h"
 #include "rows/index_file.h"
 #include "rows/row_partition.h"
 #include "rows/row_table.h"
@@ -76,7 +76,7 @@ int run(int argc, char* argv[])
     // its name with that number is this one. Closed then, so that a link to
     // it named kolvane.idx can be replaced where an open file holds its
     // links (under Wine).
-    write_index_file(stop_reading);
+    write_index_file(dictionary, stop_reading);
     if (listing_enabled)
         print_row_listing();
 

@@ -1,5 +1,5 @@
-// Every text the tool prints, as Shift-JIS bytes, and the one way a run ends
-// on an error.
+// Every text venoskal prints, as Shift-JIS bytes, and the one way its run
+// ends on an error.
 #pragma once
 
 // Options.
@@ -33,23 +33,14 @@ extern const char MSG_LISTING_ROW[];
 extern const char MSG_LISTING_END[];
 extern const char MSG_CONFIRMATION[];
 
-// venoskal-make: what writing its files may say (after the prefix and a
-// path).
-extern const char MSG_MAKE_PREFIX[];
-extern const char MSG_MAKE_DRAFT_CHANGED[];
-extern const char MSG_MAKE_FOLDER[];
-extern const char MSG_MAKE_DIC_WRITE[];
-extern const char MSG_MAKE_HALF_REPLACED[];
-
 // The exit status of a run of venoskal that ends on an error, whatever the
 // error.
 constexpr int FAILED_RUN_STATUS = 0;
 
-// Ends the process after an error, with status (venoskal's: always
-// FAILED_RUN_STATUS; venoskal-make's writing of its files: its own). The only
-// routine that calls exit: a run that gets to
-// its end returns its status from main.
-[[noreturn]] void end_run(int status = FAILED_RUN_STATUS);
+// Ends venoskal's run after an error, with FAILED_RUN_STATUS. The only
+// routine that calls exit: a run that gets to its end returns its status
+// from main, and venoskal-make's runs all return theirs.
+[[noreturn]] void end_run();
 
 #ifdef VENOSKAL_FUZZING
 // In the fuzzing build a run that ends throws this instead, so that the

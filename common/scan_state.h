@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "replace/replace.h"
+#include "guard/guard.h"
 
 // Longest entry line, CR LF included, is one byte less: the buffer always keeps
 // room for the zero byte that ends the stored line.

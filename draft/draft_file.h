@@ -25,8 +25,14 @@ const char* base_name(const char* path);
 // with errno set, when it cannot.
 bool enter_folder_of(const char* path);
 
-// Whether a directory stands under name.
-bool is_directory(const char* name);
+// Whether two names in one folder name one file as the system compares
+// names: byte for byte on POSIX, ignoring case on Windows.
+bool same_file_name(const char* name, const char* other);
+
+// What stands under a name, as far as a rename over it goes: a folder
+// refuses it; a link to a folder would be replaced, not followed.
+enum NameKind { NOT_A_FOLDER, A_FOLDER, A_LINK_TO_A_FOLDER };
+NameKind folder_kind_of(const char* name);
 
 // A stretch of bytes to be written.
 struct Piece {

@@ -44,10 +44,19 @@ bool enter_folder_of(const char* path)
     return chdir(folder.c_str()) == 0;
 }
 
-bool is_directory(const char* name)
+bool same_file_name(const char* name, const char* other)
+{
+    return std::strcmp(name, other) == 0;
+}
+
+NameKind folder_kind_of(const char* name)
 {
     struct stat st;
-    return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+    if (lstat(name, &st) != 0)
+        return NOT_A_FOLDER;
+    if (S_ISDIR(st.st_mode))
+        return A_FOLDER;
+    return S_ISLNK(st.st_mode) && stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? A_LINK_TO_A_FOLDER : NOT_A_FOLDER;
 }
 
 bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count)

@@ -100,11 +100,21 @@ bool enter_folder_of(const char* path)
     return _wchdir(wide.c_str()) == 0;
 }
 
-bool is_directory(const char* name)
+bool same_file_name(const char* name, const char* other)
+{
+    std::wstring wide = wide_of(name, std::strlen(name));
+    std::wstring wide_other = wide_of(other, std::strlen(other));
+    return !wide.empty() && CompareStringOrdinal(wide.c_str(), -1, wide_other.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+NameKind folder_kind_of(const char* name)
 {
     std::wstring wide = wide_of(name, std::strlen(name));
     DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return NOT_A_FOLDER;
+    // A link to a folder is a folder marked as a reparse point.
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? A_LINK_TO_A_FOLDER : A_FOLDER;
 }
 
 bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count)

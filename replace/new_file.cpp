@@ -1,7 +1,30 @@
-// Writing a new file whole, the same on every platform.
+// The new files' record, and a new file written whole, the same on every
+// platform.
+#include "replace/new_file.h"
+
 #include <cstdio>
+#include <cstring>
 
 #include "replace/replace.h"
+
+NewFile new_file = {{}, 0, -1};
+NewFile aside_file = {{}, 0, -1};
+
+void record_new_file(const char* name, int descriptor)
+{
+    std::memcpy(new_file.name, name, std::strlen(name) + 1);
+    new_file.descriptor = descriptor;
+    new_file.named = 1;
+}
+
+void record_new_file_aside()
+{
+    std::memcpy(aside_file.name, new_file.name, sizeof aside_file.name);
+    aside_file.descriptor = new_file.descriptor;
+    aside_file.named = new_file.named;
+    new_file.named = 0;
+    new_file.descriptor = -1;
+}
 
 bool write_new_file(char* name, const char* replaced, bool (*write)(std::FILE*), bool* not_made)
 {

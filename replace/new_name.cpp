@@ -4,18 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-NewFile new_file = {{}, 0, -1};
-NewFile aside_file = {{}, 0, -1};
-
-void record_new_file_aside()
-{
-    std::memcpy(aside_file.name, new_file.name, sizeof aside_file.name);
-    aside_file.descriptor = new_file.descriptor;
-    aside_file.named = new_file.named;
-    new_file.named = 0;
-    new_file.descriptor = -1;
-}
-
 namespace {
 
 // Letters of a new name: Windows names ignore case, so one case only.
@@ -37,10 +25,10 @@ std::uint64_t next_mixed(std::uint64_t& state)
 
 }  // namespace
 
-int make_new_file(char* name, unsigned mode, std::uint64_t seed, OpenIfNew open_if_new)
+int open_new_name(char* name, unsigned mode, std::uint64_t seed, OpenIfNew open_if_new)
 {
     std::size_t length = std::strlen(name);
-    if (length < 6 || length >= sizeof new_file.name)
+    if (length < 6 || length >= static_cast<std::size_t>(NEW_FILE_NAME_SIZE))
         return -1;
     char* letters = name + length - 6;
     std::uint64_t state = seed;
@@ -51,13 +39,8 @@ int make_new_file(char* name, unsigned mode, std::uint64_t seed, OpenIfNew open_
             bits /= NAME_LETTER_COUNT;
         }
         int fd = open_if_new(name, mode);
-        if (fd >= 0) {
-            std::memcpy(new_file.name, name, length + 1);
-            new_file.named = 1;
+        if (fd >= 0 || errno != EEXIST)
             return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
     }
     return -1;
 }

@@ -8,53 +8,6 @@
 
 #include <cstdio>
 
-// Lets a write beyond a file-size limit fail with an error that the writer
-// sees, rather than end the process with a signal.
-void ignore_file_size_signal();
-
-// Which file an open file is and what it holds, as far as the system tells:
-// its device and number, size, and times of last write and of last change
-// (which a write, a truncation or a change of times sets, and no user can
-// set back). A file replaced under its name, or written to, no longer
-// matches.
-struct FileIdentity {
-    // A regular file: a FIFO or a device has nothing to compare.
-    bool comparable;
-    unsigned long long volume;
-    unsigned long long number;
-    unsigned long long size;
-    long long modified_seconds;
-    long long modified_nanoseconds;
-    long long changed_seconds;
-    long long changed_nanoseconds;
-};
-
-// Whether two identities are those of one file, unchanged between them.
-inline bool same_identity(const FileIdentity& a, const FileIdentity& b)
-{
-    return a.comparable == b.comparable && a.volume == b.volume && a.number == b.number && a.size == b.size &&
-           a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds &&
-           a.changed_seconds == b.changed_seconds && a.changed_nanoseconds == b.changed_nanoseconds;
-}
-
-// The identity of an open file.
-FileIdentity identity_of(std::FILE* file);
-
-// True when name still leads to the file that opened describes, unchanged;
-// always true for a file with nothing to compare. The file must have been
-// kept open since, so that no other file can have taken its number.
-bool still_the_same_file(const FileIdentity& opened, const char* name);
-
-// Holds the working folder, so that runs in one folder check their
-// dictionary and rename their index one after another; waits for another
-// run's hold at most a few seconds (LOCK_WAIT_LIMIT_NS in the POSIX file).
-// Best effort: where the folder cannot be locked, or the wait runs out,
-// goes on without.
-void lock_working_folder();
-
-// Lets other runs in the working folder go on.
-void unlock_working_folder();
-
 enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE };
 
 // Creates a new file for writing raw bytes, under a name that no file had:

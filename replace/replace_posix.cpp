@@ -1,12 +1,10 @@
 // The replacement on POSIX systems: a new file made with O_EXCL beside the
 // old one, for its owner alone, given the old one's access once the run
 // holds the folder, then renamed over it; every signal that would end the
-// process removes the new file first; runs in one folder take turns through
-// flock, waiting for one another a few seconds at most.
+// process removes the new file first.
 #include "replace/replace.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -17,7 +15,7 @@
 #include <cstdint>
 
 #include "replace/access_posix.h"
-#include "replace/new_name.h"
+#include "replace/new_file.h"
 
 namespace {
 
@@ -114,39 +112,6 @@ int open_if_new(const char* name, unsigned mode)
     return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
-FileIdentity identity_from(const struct stat& st)
-{
-    FileIdentity id{};
-    if (!S_ISREG(st.st_mode))
-        return id;
-    id.comparable = true;
-    id.volume = static_cast<unsigned long long>(st.st_dev);
-    id.number = static_cast<unsigned long long>(st.st_ino);
-    id.size = static_cast<unsigned long long>(st.st_size);
-    id.modified_seconds = static_cast<long long>(st.st_mtim.tv_sec);
-    id.modified_nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
-    id.changed_seconds = static_cast<long long>(st.st_ctim.tv_sec);
-    id.changed_nanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
-    return id;
-}
-
-// How long a run waits for the folder that another holds, and how often it
-// tries meanwhile. A run holds it for a moment, from its check to its
-// rename: a longer hold is a run stopped there, or another program's, and a
-// run then goes on without.
-constexpr long long LOCK_WAIT_LIMIT_NS = 3'000'000'000;
-constexpr long LOCK_TRY_INTERVAL_NS = 10'000'000;
-
-long long monotonic_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// The working folder, open and locked while a run renames its index.
-int folder_lock = -1;
-
 // Closes a new file's descriptor kept for giving it its access.
 void close_kept_descriptor(NewFile& file)
 {
@@ -157,53 +122,6 @@ void close_kept_descriptor(NewFile& file)
 
 }  // namespace
 
-void ignore_file_size_signal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-FileIdentity identity_of(std::FILE* file)
-{
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0)
-        return FileIdentity{};
-    return identity_from(st);
-}
-
-bool still_the_same_file(const FileIdentity& opened, const char* name)
-{
-    if (!opened.comparable)
-        return true;
-    struct stat named;
-    return stat(name, &named) == 0 && same_identity(opened, identity_from(named));
-}
-
-void lock_working_folder()
-{
-    // A lock on the folder, not on the dictionary: a dictionary renamed over
-    // kolvane.dic is another file, whose lock would not hold off this run.
-    folder_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_lock < 0)
-        return;
-    long long give_up_at = monotonic_ns() + LOCK_WAIT_LIMIT_NS;
-    for (;;) {
-        if (flock(folder_lock, LOCK_EX | LOCK_NB) == 0)
-            return;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || monotonic_ns() >= give_up_at)
-            break;
-        timespec pause{0, LOCK_TRY_INTERVAL_NS};
-        nanosleep(&pause, nullptr);
-    }
-    unlock_working_folder();
-}
-
-void unlock_working_folder()
-{
-    if (folder_lock >= 0)
-        close(folder_lock);
-    folder_lock = -1;
-}
-
 NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file)
 {
     *file = nullptr;
@@ -213,8 +131,9 @@ NewFileResult create_new_file(char* name, const char* replaced, std::FILE** file
     hold_signals(&before);
     // The mode is given here: with no file to replace, the one any new file
     // gets, never changed, so that a file system that refuses chmod keeps it.
-    int fd = make_new_file(name, creation_mode(old), name_seed(), open_if_new);
-    new_file.descriptor = fd;
+    int fd = open_new_name(name, creation_mode(old), name_seed(), open_if_new);
+    if (fd >= 0)
+        record_new_file(name, fd);
     restore_signals(&before);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;

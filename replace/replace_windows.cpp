@@ -1,13 +1,14 @@
 // The replacement on Windows: a new file beside the old one, put in its place
 // with ReplaceFileW, which keeps the old file's ACL and attributes, or moved
 // there when there is no old file to keep, or only a link. Windows files
-// have no permission bits, and there is no lock between runs.
+// have no permission bits.
 #include "replace/replace.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -16,35 +17,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "replace/new_name.h"
+#include "replace/new_file.h"
 
 namespace {
-
-// The file's identity from its handle: volume serial number, file index,
-// size, time of last write and time of last change.
-FileIdentity identity_of_handle(HANDLE handle)
-{
-    FileIdentity id{};
-    BY_HANDLE_FILE_INFORMATION info;
-    FILE_BASIC_INFO times;
-    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
-        return id;
-    auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
-    // Hundreds of nanoseconds since 1601.
-    auto seconds = [](long long ticks) { return ticks / 10000000; };
-    auto nanoseconds = [](long long ticks) { return ticks % 10000000 * 100; };
-    id.comparable = true;
-    id.volume = info.dwVolumeSerialNumber;
-    id.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
-    id.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
-    id.modified_seconds = seconds(times.LastWriteTime.QuadPart);
-    id.modified_nanoseconds = nanoseconds(times.LastWriteTime.QuadPart);
-    id.changed_seconds = seconds(times.ChangeTime.QuadPart);
-    id.changed_nanoseconds = nanoseconds(times.ChangeTime.QuadPart);
-    return id;
-}
 
 // A start for the names of this process that another process is unlikely
 // to share.
@@ -55,9 +30,22 @@ std::uint64_t name_seed()
     return static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
 }
 
+// One of the tool's own names (UTF-8, shorter than NEW_FILE_NAME_SIZE) in
+// UTF-16, for the wide calls; false when it is not UTF-8 or too long.
+bool wide_name(const char* name, wchar_t (&wide)[NEW_FILE_NAME_SIZE])
+{
+    int length = static_cast<int>(std::strlen(name)) + 1;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide, NEW_FILE_NAME_SIZE) > 0;
+}
+
 int open_if_new(const char* name, unsigned)
 {
-    return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    wchar_t wide[NEW_FILE_NAME_SIZE];
+    if (!wide_name(name, wide)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return _wopen(wide, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 // Longest full path that Windows' wide calls take, in characters.
@@ -67,16 +55,13 @@ wchar_t full_to[LONGEST_PATH];
 wchar_t final_folder[LONGEST_PATH];
 wchar_t final_to[LONGEST_PATH];
 
-// The full path of one of the tool's own names (ASCII, in the working
-// folder): ReplaceFileW, under Wine at least, refuses a bare name.
+// The full path of one of the tool's own names, in the working folder:
+// ReplaceFileW, under Wine at least, refuses a bare name.
 bool full_path(const char* name, wchar_t* path)
 {
     wchar_t wide[NEW_FILE_NAME_SIZE];
-    std::size_t length = std::strlen(name);
-    if (length >= sizeof wide / sizeof wide[0])
+    if (!wide_name(name, wide))
         return false;
-    for (std::size_t i = 0; i <= length; ++i)
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
     DWORD got = GetFullPathNameW(wide, LONGEST_PATH, path, nullptr);
     return got > 0 && got < LONGEST_PATH;
 }
@@ -105,12 +90,12 @@ bool is_link(const wchar_t* path, const char* name, DWORD attributes)
         return true;
     if (!final_path(L".", final_folder) || !final_path(path, final_to))
         return false;
+    wchar_t wide[NEW_FILE_NAME_SIZE];
     std::size_t length = std::wcslen(final_folder);
-    if (length + 1 + std::strlen(name) >= LONGEST_PATH)
+    if (!wide_name(name, wide) || length + 1 + std::wcslen(wide) >= LONGEST_PATH)
         return false;
     final_folder[length++] = L'\\';
-    for (std::size_t i = 0; i <= std::strlen(name); ++i)
-        final_folder[length + i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    std::wcscpy(final_folder + length, wide);
     return CompareStringOrdinal(final_folder, -1, final_to, -1, TRUE) != CSTR_EQUAL;
 }
 
@@ -137,47 +122,16 @@ BOOL move_into_place()
 
 }  // namespace
 
-void ignore_file_size_signal()
-{
-    // Windows has no file-size signal: a write beyond a limit fails.
-}
-
-FileIdentity identity_of(std::FILE* file)
-{
-    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
-}
-
-bool still_the_same_file(const FileIdentity& opened, const char* name)
-{
-    if (!opened.comparable)
-        return true;
-    HANDLE named = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
-    FileIdentity now = identity_of_handle(named);
-    CloseHandle(named);
-    return same_identity(opened, now);
-}
-
-void lock_working_folder()
-{
-    // No lock on Windows: two runs at once in one folder may still put
-    // their indexes in place in another order than they read.
-}
-
-void unlock_working_folder() {}
-
 NewFileResult create_new_file(char* name, const char*, std::FILE** file)
 {
     // The new file takes the access that the folder gives every new file in
     // it, until ReplaceFileW gives it the ACL and attributes of the file it
     // replaces.
     *file = nullptr;
-    new_file.descriptor = -1;
-    int fd = make_new_file(name, 0, name_seed(), open_if_new);
+    int fd = open_new_name(name, 0, name_seed(), open_if_new);
     if (fd < 0)
         return NEW_FILE_NOT_MADE;
+    record_new_file(name, -1);
     *file = _fdopen(fd, "wb");
     if (*file == nullptr) {
         _close(fd);
@@ -192,8 +146,9 @@ namespace {
 // Removes a new file, if it is still ours.
 void remove_file(NewFile& file)
 {
-    if (file.named != 0)
-        _unlink(file.name);
+    wchar_t wide[NEW_FILE_NAME_SIZE];
+    if (file.named != 0 && wide_name(file.name, wide))
+        _wunlink(wide);
     file.named = 0;
 }
 

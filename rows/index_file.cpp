@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "common/scan_state.h"
+#include "guard/guard.h"
 #include "output/output.h"
 #include "replace/replace.h"
 #include "rows/row_table.h"
@@ -51,7 +52,7 @@ bool write_new_index(bool* not_made)
     return write_new_file(new_name, INDEX_FILE_NAME, write_index_records, not_made);
 }
 
-void write_index_file(void (*close_dictionary)())
+void write_index_file(std::FILE* dictionary, void (*close_dictionary)())
 {
     // A reader of kolvane.idx, and a run that fails or is killed, see the
     // old index whole or the new one whole: the new one is written beside
@@ -64,21 +65,31 @@ void write_index_file(void (*close_dictionary)())
     // The index must be that of kolvane.dic as it is now: a dictionary
     // rewritten or replaced while it was read gives none. Runs in the same
     // folder check and rename one at a time, so that the last to check, the
-    // one that read the latest dictionary, renames last. The new index takes
-    // the access of the old one as it is then, after any wait.
-    lock_working_folder();
-    if (!still_the_same_file(dictionary_identity, DICTIONARY_FILE_NAME)) {
+    // one that read the latest dictionary, renames last; best effort: after
+    // the wait, or where the folder cannot be locked, the run goes on
+    // without. The dictionary that was read is held as readers hold it,
+    // from the check to the rename, so that venoskal-make, which holds it
+    // alone to replace it, puts no new pair in place meanwhile; a hold that
+    // cannot be had within the wait is a dictionary being replaced. The new
+    // index takes the access of the old one as it is then, after any wait.
+    int error = 0;
+    lock_working_folder(&error);
+    if (share_read_file(dictionary, &error) == LOCK_BUSY ||
+        !still_the_same_file(dictionary_identity, DICTIONARY_FILE_NAME)) {
+        release_file_hold();
         unlock_working_folder();
         remove_new_file();
         fail(MSG_DIC_READ);
     }
     close_dictionary();
     if (!give_new_file_access(INDEX_FILE_NAME)) {
+        release_file_hold();
         unlock_working_folder();
         remove_new_file();
         fail(MSG_IDX_WRITE);
     }
     ReplaceResult placed = put_new_file_in_place(INDEX_FILE_NAME);
+    release_file_hold();
     unlock_working_folder();
     if (placed != REPLACED) {
         remove_new_file();

@@ -1,6 +1,8 @@
 // kolvane.idx: one record per row of where its lines lie in kolvane.dic.
 #pragma once
 
+#include <cstdio>
+
 #include "common/scan_state.h"
 
 // Each record: the row's start, signed 32-bit, then the low 16 bits of its
@@ -21,9 +23,10 @@ bool write_new_index(bool* not_made);
 // run, the old index left as it was, when the new one cannot be created or
 // put under its name (the open message), cannot be written whole or given no
 // more access than the old one (the write message), or when the dictionary
-// changed (the dictionary's read message). Calls close_dictionary once the
-// dictionary has been found unchanged.
-void write_index_file(void (*close_dictionary)());
+// changed or is being replaced (the dictionary's read message). Calls
+// close_dictionary once the dictionary, open as dictionary, has been found
+// unchanged.
+void write_index_file(std::FILE* dictionary, void (*close_dictionary)());
 
 // Prints every row's key, start and full size, then an empty line.
 void print_row_listing();

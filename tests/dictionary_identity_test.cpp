@@ -3,7 +3,8 @@
 // a bad line that may not be there, however it was changed; one from a FIFO
 // or through a link is, and of two runs at once the last to read puts its
 // index last; but no run waits for the folder's lock more than a few
-// seconds, whoever holds it.
+// seconds, whoever holds it; and a dictionary that another holds alone
+// past the wait is being replaced, and gets no index.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -319,4 +320,44 @@ TEST(PosixDictionaryIdentity, LockHeldForEverHoldsARunUpAFewSecondsAtMost)
     EXPECT_EQ(result.status, 71);
     EXPECT_BYTES(expected_index(), result.index.value_or("(none)"));
     EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+}
+
+TEST(PosixDictionaryIdentity, ADictionaryHeldAloneByAnotherIsBeingReplaced)
+{
+    // venoskal holds the dictionary it read as readers do, from its check to
+    // its rename; a hold by another alone, past the wait, is a dictionary
+    // being replaced: no index, as for a dictionary that changed. Where the
+    // file system keeps no locks, the run goes on without.
+    int holder = -1;
+    struct Case {
+        const char* name;
+        std::string fault;
+        bool held;
+        std::string output;
+        int status;
+        std::string index;
+    };
+    const Case cases[] = {
+        {"kolvane.dic locked by another for ever", "", true, WARNINGS + message::DIC_READ, 0, OLD_INDEX},
+        {"no locks on the file system", "refuse-lock", false, WARNINGS + confirmation(), 71, expected_index()},
+        {"a shared lock by another", "", false, WARNINGS + confirmation(), 71, expected_index()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run;
+        run.dictionary = DICTIONARY;
+        run.index = OLD_INDEX;
+        run.fault = c.fault;
+        run.prepare = [&](const fs::path& dir) {
+            holder = open((dir / "kolvane.dic").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(flock(holder, c.held ? LOCK_EX : LOCK_SH), 0);
+        };
+        ToolResult result = run_tool(run);
+        close(holder);
+        EXPECT_BYTES(c.output, result.output);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_BYTES(c.index, result.index.value_or("(none)"));
+        EXPECT_EQ(result.files, DICTIONARY_AND_INDEX);
+    }
 }

@@ -38,6 +38,14 @@
 //   unseen-index  lstat of kolvane.idx fails with EIO, as on a failing disk
 //   no-memory     an anonymous mmap of a megabyte or more fails with ENOMEM,
 //                 as when the working memory of a run cannot be had
+//   unseen-draft  stat of a name ending in .txt (venoskal-make's draft) fails
+//                 with EIO
+//   unseen-open-draft   the first fstat of a file other than the standard
+//                 ones (venoskal-make's look at the draft it opened) fails
+//                 with EIO
+//   refuse-lock, refuse-lock-2   every flock, or the second one (the hold
+//                 on kolvane.dic, after the folder's lock), fails with
+//                 ENOLCK, as on a file system that keeps no locks
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -296,6 +304,11 @@ extern "C" int stat(const char* path, struct stat* st)
 {
     using Stat = int (*)(const char*, struct stat*);
     static auto real_stat = real<Stat>("stat");
+    std::size_t length = std::strlen(path);
+    if (fault_is("unseen-draft") && length >= 4 && std::strcmp(path + length - 4, ".txt") == 0) {
+        errno = EIO;
+        return -1;
+    }
     return without_change_time(real_stat(path, st), st);
 }
 
@@ -303,6 +316,12 @@ extern "C" int fstat(int fd, struct stat* st)
 {
     using Fstat = int (*)(int, struct stat*);
     static auto real_fstat = real<Fstat>("fstat");
+    static bool looked = false;
+    if (fault_is("unseen-open-draft") && fd > 2 && !looked) {
+        looked = true;
+        errno = EIO;
+        return -1;
+    }
     return without_change_time(real_fstat(fd, st), st);
 }
 
@@ -322,8 +341,14 @@ extern "C" int flock(int fd, int operation)
 {
     using Flock = int (*)(int, int);
     static auto real_flock = real<Flock>("flock");
+    static int calls = 0;
+    ++calls;
     if (fault_is("hold-lock"))
         hold_here();
+    if (fault_is("refuse-lock") || (fault_is("refuse-lock-2") && calls == 2)) {
+        errno = ENOLCK;
+        return -1;
+    }
     return real_flock(fd, operation);
 }
 
