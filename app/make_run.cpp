@@ -143,7 +143,7 @@ int answer(const MakeOptions& options)
     } else {
         append_format(out, MAKE_VERSION, VENOSKAL_VERSION);
     }
-    print_text(STANDARD_OUTPUT, TOOL_UTF8_TEXT, out.data(), out.size());
+    print_utf8(STANDARD_OUTPUT, out.data(), out.size());
     return stream_complete(STANDARD_OUTPUT) ? MAKE_STATUS_DONE : trouble();
 }
 

@@ -160,15 +160,6 @@ int print_message(const char* format, ...)
     return count;
 }
 
-int print_to(OutputStream stream, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    int count = vprint_to(streams[stream], format, args);
-    va_end(args);
-    return count;
-}
-
 void print_with_text(const char* format, TextSource source, const char* text, ...)
 {
     std::va_list args;
@@ -177,18 +168,10 @@ void print_with_text(const char* format, TextSource source, const char* text, ..
     va_end(args);
 }
 
-void print_with_text_to(OutputStream stream, const char* format, TextSource source, const char* text, ...)
-{
-    std::va_list args;
-    va_start(args, text);
-    vprint_with_text(streams[stream], format, source, text, args);
-    va_end(args);
-}
-
-void print_text(OutputStream stream, TextSource source, const char* text, std::size_t count)
+void print_utf8(OutputStream stream, const char* text, std::size_t count)
 {
     Stream& out = streams[stream];
-    put_text(out, source, text, count);
+    put_tool_utf8_text(out, text, count);
     write_console_units(out);
 }
 

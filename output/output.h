@@ -21,16 +21,6 @@ enum TextSource {
     // A command-line argument, already in the encoding of the terminal it
     // was typed on. On a terminal, its control characters are shown visibly.
     ARGUMENT_TEXT,
-    // UTF-8 text: a draft's, or a path that venoskal-make was given. Where
-    // the text is decoded, its control characters are shown visibly, and
-    // each part that is not UTF-8 as one U+FFFD.
-    UTF8_TEXT,
-    // The tool's own text, as print_message prints it, but not formatted and
-    // of any length.
-    TOOL_TEXT,
-    // venoskal-make's own UTF-8 text, its newlines meant: a report that it
-    // has made safe to show whole (the draft's text in it already shown).
-    TOOL_UTF8_TEXT,
 };
 
 // Decides how standard output is written for the rest of venoskal's run:
@@ -48,25 +38,23 @@ void start_utf8_output();
 // run found it.
 bool is_terminal(OutputStream stream);
 
-// Prints the tool's own text: format filled with the arguments. Returns the
+// Prints venoskal's own text: format filled with the arguments. Returns the
 // bytes formatted, counted in Shift-JIS before any conversion or newline
 // translation, or -1 when they could not be formatted; whether they have
 // reached standard output, output_complete tells.
 int print_message(const char* format, ...);
 int vprint_message(const char* format, std::va_list args);
-// The same, on either stream.
-int print_to(OutputStream stream, const char* format, ...);
 
 // Prints format, whose one "%s" stands for text from source; the arguments
 // fill in the part before it, and the part after it takes none. A format
 // without "%s" is printed as print_message prints it, and text may then be
 // null.
 void print_with_text(const char* format, TextSource source, const char* text, ...);
-void print_with_text_to(OutputStream stream, const char* format, TextSource source, const char* text, ...);
 
-// Prints count bytes of text from source, which may hold zero bytes, as a
-// "%s" of print_with_text shows them.
-void print_text(OutputStream stream, TextSource source, const char* text, std::size_t count);
+// Prints venoskal-make's own UTF-8 text, count bytes, on either stream, its
+// newlines meant: a report that it has made safe to show whole, the draft's
+// text in it already shown as it should be.
+void print_utf8(OutputStream stream, const char* text, std::size_t count);
 
 // Writes out what the stream holds: a terminal then shows what has been
 // printed so far, while a pipe gets large blocks.

@@ -107,32 +107,21 @@ void put_undecoded(Stream& out, const unsigned char* bytes, std::size_t count)
 }
 
 // UTF-8 bytes as characters, their controls made visible. What is not
-// UTF-8 is shown as U+FFFD: one for each byte (each_byte), as a terminal
-// shows what was typed on it, or one for each maximal part, as an editor
-// shows a file.
-void put_utf8_characters(Stream& out, const unsigned char* bytes, std::size_t count, bool each_byte)
+// UTF-8 is shown as U+FFFD, one for each byte, as a terminal shows what was
+// typed on it.
+void put_utf8_characters(Stream& out, const unsigned char* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count;) {
         char32_t c = 0;
         int length = next_utf8(bytes + i, count - i, &c);
         if (length < 0) {
             put_char(out, REPLACEMENT_CHARACTER);
-            length = each_byte ? 1 : -length;
+            length = 1;
         } else {
             put_argument_character(out, c);
         }
         i += static_cast<std::size_t>(length);
     }
-}
-
-// UTF-8 text, of a draft or a path.
-void put_utf8_text(Stream& out, const char* text, std::size_t count)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    if (out.mode->decode)
-        put_utf8_characters(out, bytes, count, false);
-    else
-        put_undecoded(out, bytes, count);
 }
 
 // An argument, in the terminal's own encoding: UTF-8 on a UTF-8 terminal,
@@ -156,7 +145,7 @@ void put_argument(Stream& out, const char* text)
             put_argument_character(out, units[i]);
         return;
     }
-    put_utf8_characters(out, bytes, std::strlen(text), true);
+    put_utf8_characters(out, bytes, std::strlen(text));
 }
 
 }  // namespace
@@ -218,15 +207,6 @@ void put_text(Stream& out, TextSource source, const char* text, std::size_t coun
         break;
     case ARGUMENT_TEXT:
         put_argument(out, text);
-        break;
-    case UTF8_TEXT:
-        put_utf8_text(out, text, count);
-        break;
-    case TOOL_TEXT:
-        put_tool_text(out, text, count);
-        break;
-    case TOOL_UTF8_TEXT:
-        put_tool_utf8_text(out, text, count);
         break;
     }
 }

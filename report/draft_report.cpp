@@ -147,5 +147,5 @@ void append_path(std::string& out, const char* path)
 
 void print_report_text(const std::string& text)
 {
-    print_text(STANDARD_ERROR, TOOL_UTF8_TEXT, text.data(), text.size());
+    print_utf8(STANDARD_ERROR, text.data(), text.size());
 }
