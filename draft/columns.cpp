@@ -17,18 +17,6 @@ std::int64_t display_width(char32_t c)
 
 }  // namespace
 
-char32_t character_at(const unsigned char* text, std::size_t length, std::size_t offset, std::size_t* bytes)
-{
-    char32_t c = 0;
-    int sequence = next_utf8(text + offset, length - offset, &c);
-    if (sequence < 0) {
-        *bytes = static_cast<std::size_t>(-sequence);
-        return 0xFFFD;
-    }
-    *bytes = static_cast<std::size_t>(sequence);
-    return c;
-}
-
 std::size_t character_start(const unsigned char* text, std::size_t offset)
 {
     while (offset > 0 && (text[offset] & 0xC0) == 0x80)
@@ -43,15 +31,12 @@ std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit
     std::int64_t column = 0;
     for (std::size_t i = 0; i < offset;) {
         char32_t c = 0;
-        int sequence = next_utf8(text + i, offset - i, &c);
-        if (sequence < 0) {
-            std::size_t bytes = static_cast<std::size_t>(-sequence);
+        std::size_t bytes = 0;
+        bool character = next_character(text + i, offset - i, &c, &bytes);
+        i += bytes;
+        if (!character)
             column += unit == COLUMN_DISPLAY ? 4 * static_cast<std::int64_t>(bytes) : 1;
-            i += bytes;
-            continue;
-        }
-        i += static_cast<std::size_t>(sequence);
-        if (unit == COLUMN_CHAR)
+        else if (unit == COLUMN_CHAR)
             column += 1;
         else if (unit == COLUMN_UTF16)
             column += c > 0xFFFF ? 2 : 1;

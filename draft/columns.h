@@ -32,6 +32,3 @@ std::int64_t column_of(const unsigned char* text, std::size_t offset, ColumnUnit
 // over UTF-8 continuation bytes, to the start of the text at most.
 std::size_t character_start(const unsigned char* text, std::size_t offset);
 
-// The character at text[offset, length): its code point, and its length
-// in bytes; U+FFFD with the length of the part that is not UTF-8.
-char32_t character_at(const unsigned char* text, std::size_t length, std::size_t offset, std::size_t* bytes);

@@ -56,14 +56,14 @@ Conversion convert_line(const DraftLine& line, bool map)
         std::size_t start = i;
         met.non_ascii = met.non_ascii || text[i] >= 0x80;
         char32_t c = 0;
-        int sequence = next_utf8(text + i, length - i, &c);
+        std::size_t read = 0;
+        bool character = next_character(text + i, length - i, &c, &read);
+        i += read;
         int bytes = 0;
-        if (sequence < 0) {
-            add_line_fault(FAULT_NOT_UTF8, i).end = i + static_cast<std::size_t>(-sequence);
+        if (!character) {
+            add_line_fault(FAULT_NOT_UTF8, start).end = i;
             met.not_utf8 = true;
-            i += static_cast<std::size_t>(-sequence);
         } else {
-            i += static_cast<std::size_t>(sequence);
             if (c == 0) {
                 add_line_fault(FAULT_ZERO_BYTE, start);
             } else if (c == END_OF_FILE_MARK) {

@@ -54,7 +54,8 @@ void append_character_name(std::string& out, const DraftLine& line, std::size_t 
     if (offset >= line.length)
         return;
     std::size_t bytes = 0;
-    char32_t c = character_at(line.text, line.length, offset, &bytes);
+    char32_t c = 0;
+    next_character(line.text + offset, line.length - offset, &c, &bytes);
     if (!hard_to_see(c))
         return;
     out += " [";
@@ -185,7 +186,8 @@ void append_fault_message(std::string& out, const DraftLine& line, const Fault& 
     }
     case FAULT_NO_CP932: {
         std::size_t bytes = 0;
-        character_at(line.text, line.length, fault.at, &bytes);
+        char32_t c = 0;
+        next_character(line.text + fault.at, line.length - fault.at, &c, &bytes);
         append_format(out, "CP932 にない文字 U+%04llX", static_cast<unsigned long long>(fault.value));
         append_quoted(out, line, fault.at, bytes);
         out += "があります。";

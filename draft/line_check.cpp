@@ -1,9 +1,9 @@
 #include "draft/line_check.h"
 
 #include "common/scan_state.h"
-#include "draft/columns.h"
 #include "draft/convert.h"
 #include "draft/line_faults.h"
+#include "encoding/utf8.h"
 #include "scan/entry_checks.h"
 
 namespace {
@@ -55,7 +55,8 @@ void add_check_faults(const DraftLine& line, const EntryVerdict& verdict)
             std::size_t last = draft_offset(at + 1);
             if (last < line.length) {
                 std::size_t bytes = 0;
-                character_at(line.text, line.length, last, &bytes);
+                char32_t c = 0;
+                next_character(line.text + last, line.length - last, &c, &bytes);
                 last += bytes;
             }
             fault.end = last;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "draft/columns.h"
 #include "encoding/cp932.h"
 #include "encoding/utf8.h"
 #include "encoding/width.h"
@@ -33,7 +32,8 @@ void append_shown(std::string& out, const unsigned char* text, std::size_t count
 {
     for (std::size_t i = 0; i < count;) {
         std::size_t bytes = 0;
-        char32_t c = character_at(text, count, i, &bytes);
+        char32_t c = 0;
+        next_character(text + i, count - i, &c, &bytes);
         i += bytes;
         if (is_control(c)) {
             append_character(out, c == 0x7F ? DELETE_PICTURE : CONTROL_PICTURES + c);
@@ -54,7 +54,8 @@ std::int64_t shown_width(const unsigned char* text, std::size_t from, std::size_
     std::int64_t width = 0;
     for (std::size_t i = from; i < to;) {
         std::size_t bytes = 0;
-        char32_t c = character_at(text, to, i, &bytes);
+        char32_t c = 0;
+        next_character(text + i, to - i, &c, &bytes);
         // Controls are shown as one picture each; C1 controls as U+FFFD.
         width += moves_text(c) ? NAMED_WIDTH : c < 0xA0 ? 1 : character_width(c);
         i += bytes;

@@ -69,3 +69,15 @@ int next_utf8(const unsigned char* bytes, std::size_t count, char32_t* code)
     *code = c;
     return length;
 }
+
+bool next_character(const unsigned char* bytes, std::size_t count, char32_t* code, std::size_t* length)
+{
+    int sequence = next_utf8(bytes, count, code);
+    if (sequence < 0) {
+        *code = 0xFFFD;
+        *length = static_cast<std::size_t>(-sequence);
+        return false;
+    }
+    *length = static_cast<std::size_t>(sequence);
+    return true;
+}

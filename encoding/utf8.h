@@ -16,3 +16,10 @@ int encode_utf8(char32_t c, unsigned char* out);
 // character (1 to 3 bytes), which a decoder shows as one U+FFFD. A zero byte
 // is U+0000.
 int next_utf8(const unsigned char* bytes, std::size_t count, char32_t* code);
+
+// The character at bytes, of which count (at least one) may be read, as a
+// decoder shows it: true, with the character in code and its length in
+// length; false where the bytes are not UTF-8, with U+FFFD in code and the
+// length of the maximal part that could begin a character, which stands
+// for one U+FFFD.
+bool next_character(const unsigned char* bytes, std::size_t count, char32_t* code, std::size_t* length);

@@ -113,14 +113,14 @@ void put_utf8_characters(Stream& out, const unsigned char* bytes, std::size_t co
 {
     for (std::size_t i = 0; i < count;) {
         char32_t c = 0;
-        int length = next_utf8(bytes + i, count - i, &c);
-        if (length < 0) {
+        std::size_t length = 0;
+        if (next_character(bytes + i, count - i, &c, &length)) {
+            put_argument_character(out, c);
+        } else {
             put_char(out, REPLACEMENT_CHARACTER);
             length = 1;
-        } else {
-            put_argument_character(out, c);
         }
-        i += static_cast<std::size_t>(length);
+        i += length;
     }
 }
 
@@ -186,15 +186,12 @@ void put_tool_utf8_text(Stream& out, const char* text, std::size_t count)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < count;) {
         char32_t c = 0;
-        int length = next_utf8(bytes + i, count - i, &c);
-        if (length < 0) {
-            c = REPLACEMENT_CHARACTER;
-            length = -length;
-        }
+        std::size_t length = 0;
+        next_character(bytes + i, count - i, &c, &length);
         if (c == LF)
             put_char(out, CR);
         put_char(out, c);
-        i += static_cast<std::size_t>(length);
+        i += length;
     }
 }
 

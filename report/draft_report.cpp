@@ -5,6 +5,7 @@
 
 #include "draft/fault_text.h"
 #include "draft/shown_text.h"
+#include "encoding/utf8.h"
 #include "output/output.h"
 
 namespace {
@@ -44,7 +45,8 @@ void append_line_shown(std::string& out, const DraftLine& line, std::size_t offs
         to = offset;
         while (to < line.length) {
             std::size_t bytes = 0;
-            character_at(line.text, line.length, to, &bytes);
+            char32_t c = 0;
+            next_character(line.text + to, line.length - to, &c, &bytes);
             std::int64_t width = shown_width(line.text, to, to + bytes);
             if (taken + width > room)
                 break;
