@@ -33,19 +33,3 @@ bool same_file_name(const char* name, const char* other);
 // refuses it; a link to a folder would be replaced, not followed.
 enum NameKind { NOT_A_FOLDER, A_FOLDER, A_LINK_TO_A_FOLDER };
 NameKind folder_kind_of(const char* name);
-
-// A stretch of bytes to be written.
-struct Piece {
-    const unsigned char* bytes;
-    std::size_t size;
-};
-
-// Writes the count pieces to file, one after the other, in as few calls to
-// the system as it can (POSIX: writev). Returns whether all were written.
-bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count);
-
-// Memory for the tables of a run, zeroed, kept until the process ends; null
-// when there is none. Where the system has huge pages (Linux), they are
-// asked for, so that touching the tables costs a fault for each 2 MiB
-// rather than for each 4 KiB.
-void* working_memory(std::size_t size);

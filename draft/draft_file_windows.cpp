@@ -11,23 +11,13 @@
 #include <cstring>
 #include <string>
 
+#include "encoding/wide_windows.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
 
 namespace {
-
-// text (UTF-8) in UTF-16; empty when it is not UTF-8.
-std::wstring wide_of(const char* text, std::size_t length)
-{
-    if (length == 0)
-        return std::wstring();
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), wide.data(), units);
-    return wide;
-}
 
 bool is_separator(char c)
 {
@@ -59,7 +49,8 @@ char** arguments_in_utf8(int argc, char* argv[])
 
 std::FILE* open_draft(const char* path)
 {
-    std::wstring wide = wide_of(path, std::strlen(path));
+    std::wstring wide;
+    wide_of(path, std::strlen(path), wide);
     if (wide.empty()) {
         errno = ENOENT;
         return nullptr;
@@ -92,7 +83,8 @@ bool enter_folder_of(const char* path)
     std::size_t length = static_cast<std::size_t>(name - path);
     if (is_separator(name[-1]) && !(length == 1 || (length == 3 && path[1] == ':')))
         --length;
-    std::wstring wide = wide_of(path, length);
+    std::wstring wide;
+    wide_of(path, length, wide);
     if (wide.empty()) {
         errno = ENOENT;
         return false;
@@ -102,31 +94,20 @@ bool enter_folder_of(const char* path)
 
 bool same_file_name(const char* name, const char* other)
 {
-    std::wstring wide = wide_of(name, std::strlen(name));
-    std::wstring wide_other = wide_of(other, std::strlen(other));
+    std::wstring wide;
+    std::wstring wide_other;
+    wide_of(name, std::strlen(name), wide);
+    wide_of(other, std::strlen(other), wide_other);
     return !wide.empty() && CompareStringOrdinal(wide.c_str(), -1, wide_other.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 NameKind folder_kind_of(const char* name)
 {
-    std::wstring wide = wide_of(name, std::strlen(name));
+    std::wstring wide;
+    wide_of(name, std::strlen(name), wide);
     DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return NOT_A_FOLDER;
     // A link to a folder is a folder marked as a reparse point.
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? A_LINK_TO_A_FOLDER : A_FOLDER;
-}
-
-bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::fwrite(pieces[i].bytes, 1, pieces[i].size, file) != pieces[i].size)
-            return false;
-    return true;
-}
-
-void* working_memory(std::size_t size)
-{
-    // Committed pages are zeroed when first touched.
-    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/scan_state.h"
-#include "draft/draft_file.h"
+#include "draft/working_memory.h"
 #include "draft/draft_text.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "draft/draft_file.h"
+#include "draft/working_memory.h"
+#include "replace/replace.h"
 #include "rows/row_partition.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include <cwchar>
 #include <string>
 
+#include "encoding/wide_windows.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -65,18 +67,6 @@ int errno_of(DWORD error)
     }
 }
 
-// The UTF-8 name in UTF-16, in wide; false when it is not UTF-8.
-bool wide_name(const char* name, std::wstring& wide)
-{
-    int length = static_cast<int>(std::strlen(name));
-    int units = length == 0 ? 0 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, nullptr, 0);
-    if (units <= 0)
-        return false;
-    wide.assign(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, &wide[0], units);
-    return true;
-}
-
 // Opens the file or folder at the wide path only to look at it; links are
 // followed.
 HANDLE open_to_look(const wchar_t* path)
@@ -90,7 +80,7 @@ HANDLE open_to_look(const wchar_t* path)
 bool volume_and_number(const char* name, unsigned long long* volume, unsigned long long* number, int* error)
 {
     std::wstring wide;
-    if (!wide_name(name, wide)) {
+    if (!wide_of(name, std::strlen(name), wide)) {
         *error = ENOENT;
         return false;
     }
@@ -168,7 +158,7 @@ SameFile compare_with_name(const FileIdentity& opened, const char* name, int* er
     if (!opened.comparable)
         return SAME_FILE;
     std::wstring wide;
-    if (!wide_name(name, wide))
+    if (!wide_of(name, std::strlen(name), wide))
         return FILE_CHANGED;
     HANDLE named = open_to_look(wide.c_str());
     if (named == INVALID_HANDLE_VALUE) {

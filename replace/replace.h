@@ -6,6 +6,7 @@
 // and replace_windows.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 enum NewFileResult { NEW_FILE_MADE, NEW_FILE_NOT_MADE };
@@ -61,3 +62,13 @@ ReplaceResult put_new_file_in_place(const char* to);
 // until both are done. Returns the result of the first rename that failed,
 // or REPLACED; placed receives how many were put in place, 0, 1 or 2.
 ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* placed);
+
+// A stretch of bytes to be written.
+struct Piece {
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+// Writes the count pieces to file, one after the other, in as few calls to
+// the system as it can (POSIX: writev). Returns whether all were written.
+bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count);

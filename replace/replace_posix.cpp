@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 
@@ -241,4 +243,43 @@ ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* p
     if (*placed == 2)
         close_kept_descriptor(new_file);
     return result;
+}
+
+bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count)
+{
+    // Nothing may wait in the stream's buffer: the pieces go to its
+    // descriptor straight.
+    if (std::fflush(file) != 0)
+        return false;
+    constexpr std::size_t BATCH = 64;
+    static_assert(BATCH <= IOV_MAX, "a batch that writev takes");
+    iovec batch[BATCH];
+    for (std::size_t done = 0; done < count;) {
+        std::size_t taken = count - done < BATCH ? count - done : BATCH;
+        for (std::size_t i = 0; i < taken; ++i)
+            batch[i] = {const_cast<unsigned char*>(pieces[done + i].bytes), pieces[done + i].size};
+        // A write may take fewer bytes than asked: the rest is asked again.
+        iovec* next = batch;
+        std::size_t left = taken;
+        while (left > 0) {
+            ssize_t written = writev(fileno(file), next, static_cast<int>(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            auto bytes = static_cast<std::size_t>(written);
+            while (left > 0 && bytes >= next->iov_len) {
+                bytes -= next->iov_len;
+                ++next;
+                --left;
+            }
+            if (left > 0) {
+                next->iov_base = static_cast<unsigned char*>(next->iov_base) + bytes;
+                next->iov_len -= bytes;
+            }
+        }
+        done += taken;
+    }
+    return true;
 }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "encoding/wide_windows.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -30,18 +32,10 @@ std::uint64_t name_seed()
     return static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
 }
 
-// One of the tool's own names (UTF-8, shorter than NEW_FILE_NAME_SIZE) in
-// UTF-16, for the wide calls; false when it is not UTF-8 or too long.
-bool wide_name(const char* name, wchar_t (&wide)[NEW_FILE_NAME_SIZE])
-{
-    int length = static_cast<int>(std::strlen(name)) + 1;
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide, NEW_FILE_NAME_SIZE) > 0;
-}
-
 int open_if_new(const char* name, unsigned)
 {
     wchar_t wide[NEW_FILE_NAME_SIZE];
-    if (!wide_name(name, wide)) {
+    if (!wide_of(name, wide, NEW_FILE_NAME_SIZE)) {
         errno = EINVAL;
         return -1;
     }
@@ -60,7 +54,7 @@ wchar_t final_to[LONGEST_PATH];
 bool full_path(const char* name, wchar_t* path)
 {
     wchar_t wide[NEW_FILE_NAME_SIZE];
-    if (!wide_name(name, wide))
+    if (!wide_of(name, wide, NEW_FILE_NAME_SIZE))
         return false;
     DWORD got = GetFullPathNameW(wide, LONGEST_PATH, path, nullptr);
     return got > 0 && got < LONGEST_PATH;
@@ -92,7 +86,7 @@ bool is_link(const wchar_t* path, const char* name, DWORD attributes)
         return false;
     wchar_t wide[NEW_FILE_NAME_SIZE];
     std::size_t length = std::wcslen(final_folder);
-    if (!wide_name(name, wide) || length + 1 + std::wcslen(wide) >= LONGEST_PATH)
+    if (!wide_of(name, wide, NEW_FILE_NAME_SIZE) || length + 1 + std::wcslen(wide) >= LONGEST_PATH)
         return false;
     final_folder[length++] = L'\\';
     std::wcscpy(final_folder + length, wide);
@@ -147,7 +141,7 @@ namespace {
 void remove_file(NewFile& file)
 {
     wchar_t wide[NEW_FILE_NAME_SIZE];
-    if (file.named != 0 && wide_name(file.name, wide))
+    if (file.named != 0 && wide_of(file.name, wide, NEW_FILE_NAME_SIZE))
         _wunlink(wide);
     file.named = 0;
 }
@@ -229,4 +223,12 @@ ReplaceResult put_both_in_place(const char* aside_to, const char* new_to, int* p
             *placed = 2;
     }
     return result;
+}
+
+bool write_pieces(std::FILE* file, const Piece* pieces, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::fwrite(pieces[i].bytes, 1, pieces[i].size, file) != pieces[i].size)
+            return false;
+    return true;
 }
