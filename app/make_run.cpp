@@ -13,11 +13,13 @@
 #include "draft/draft_rows.h"
 #include "output/output.h"
 #include "replace/replace.h"
+#include "server/server.h"
 
 namespace {
 
 constexpr const char DEFAULT_DRAFT[] = "kolvane.txt";
 constexpr const char COLUMN_UNIT_OPTION[] = "--column-unit";
+constexpr const char LSP_OPTION[] = "--lsp";
 
 [[noreturn]] void refuse(const char* message, const char* argument)
 {
@@ -61,7 +63,7 @@ void report_row_faults(const RowFault row_faults[ROW_COUNT])
 
 MakeOptions parse_make_options(int argc, char* argv[])
 {
-    MakeOptions options{false, COLUMN_DISPLAY, nullptr, false};
+    MakeOptions options{false, COLUMN_DISPLAY, nullptr, false, false};
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -81,6 +83,8 @@ MakeOptions parse_make_options(int argc, char* argv[])
             print_to(STANDARD_OUTPUT, MSG_MAKE_VERSION, VENOSKAL_VERSION);
             options.answered = true;
             return options;
+        } else if (std::strcmp(arg, LSP_OPTION) == 0) {
+            options.lsp = true;
         } else if (std::strncmp(arg, COLUMN_UNIT_OPTION, sizeof COLUMN_UNIT_OPTION - 1) == 0) {
             const char* rest = arg + sizeof COLUMN_UNIT_OPTION - 1;
             const char* name = rest[0] == '=' ? rest + 1 : rest[0] == '\0' && i + 1 < argc ? argv[++i] : nullptr;
@@ -90,6 +94,9 @@ MakeOptions parse_make_options(int argc, char* argv[])
             refuse(MSG_ILLEGAL_OPTION, arg);
         }
     }
+    // The server takes nothing else.
+    if (options.lsp && argc != 2)
+        refuse(MSG_ILLEGAL_OPTION, LSP_OPTION);
     if (options.draft == nullptr)
         options.draft = DEFAULT_DRAFT;
     return options;
@@ -102,6 +109,8 @@ int make_run(int argc, char* argv[])
     MakeOptions options = parse_make_options(argc, arguments_in_utf8(argc, argv));
     if (options.answered)
         return stream_complete(STANDARD_OUTPUT) ? MAKE_STATUS_DONE : MAKE_STATUS_TROUBLE;
+    if (options.lsp)
+        return run_language_server();
 
     const char* path = options.draft;
     std::FILE* draft = open_draft(path);

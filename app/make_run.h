@@ -12,6 +12,8 @@ struct MakeOptions {
     const char* draft;
     // --help or --version was given, and answered.
     bool answered;
+    // --lsp: serve as a language server instead.
+    bool lsp;
 };
 
 // Reads the command line. Prints the help or the version when asked;
@@ -19,6 +21,7 @@ struct MakeOptions {
 MakeOptions parse_make_options(int argc, char* argv[]);
 
 // Runs venoskal-make once; returns its exit status (MAKE_STATUS_DONE,
-// MAKE_STATUS_FAULTS). A usage error, or a file that cannot be read or
-// written, ends the run with MAKE_STATUS_TROUBLE.
+// MAKE_STATUS_FAULTS; with --lsp, the language server's). A usage error, or
+// a file that cannot be read or written, ends the run with
+// MAKE_STATUS_TROUBLE.
 int make_run(int argc, char* argv[]);

@@ -75,13 +75,16 @@ extern const char MSG_CONFIRMATION[] = "\nVENOSKAT: \x83\x43\x83\x93\x83\x66\x83
 
 // venoskal-make: the command line (in English, as venoskal's is).
 // USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n
-extern const char MSG_MAKE_USAGE[] = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n";
+//        venoskal-make --lsp\n
+extern const char MSG_MAKE_USAGE[] = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n"
+                                     "       venoskal-make --lsp\n";
 // Extra Argument: %s\n
 extern const char MSG_MAKE_EXTRA_ARGUMENT[] = "Extra Argument: %s\n";
 // venoskal-make %s\n
 extern const char MSG_MAKE_VERSION[] = "venoskal-make %s\n";
 // The help: its lines.
 // USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]
+//        venoskal-make --lsp
 // Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),
 // from that UTF-8 draft when none of its lines has a fault: its lines in the
 // order of the rows, converted to CP932 with CR LF line ends, each checked as
@@ -92,6 +95,8 @@ extern const char MSG_MAKE_VERSION[] = "venoskal-make %s\n";
 //   --column-unit=UNIT   count columns in UNIT: display (the default: a tab
 //                        to the next multiple of 8, a wide character 2),
 //                        byte (UTF-8 bytes) or utf16 (UTF-16 units)
+//   --lsp                serve an editor as a language server on standard
+//                        input and output (status 0 after shutdown, else 1)
 //   -h, --help           show this help
 //   --version            show the version
 //   --                   take what follows as DRAFT, even if it begins with -
@@ -101,6 +106,7 @@ extern const char MSG_MAKE_VERSION[] = "venoskal-make %s\n";
 // See the manual, venoskal-make(1).
 extern const char MSG_MAKE_HELP[] =
     "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n"
+    "       venoskal-make --lsp\n"
     "Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),\n"
     "from that UTF-8 draft when none of its lines has a fault: its lines in the\n"
     "order of the rows, converted to CP932 with CR LF line ends, each checked as\n"
@@ -111,6 +117,8 @@ extern const char MSG_MAKE_HELP[] =
     "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
     "                       to the next multiple of 8, a wide character 2),\n"
     "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+    "  --lsp                serve an editor as a language server on standard\n"
+    "                       input and output (status 0 after shutdown, else 1)\n"
     "  -h, --help           show this help\n"
     "  --version            show the version\n"
     "  --                   take what follows as DRAFT, even if it begins with -\n"

@@ -11,7 +11,7 @@ add_library(venoskal_fuzz_core STATIC ${VENOSKAL_CORE_SOURCES})
 target_include_directories(venoskal_fuzz_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(venoskal_fuzz_core PUBLIC VENOSKAL_FUZZING ${VENOSKAL_CORE_DEFINITIONS})
 target_compile_options(venoskal_fuzz_core PUBLIC -fsanitize=fuzzer-no-link ${VENOSKAL_FUZZ_FLAGS})
-target_link_libraries(venoskal_fuzz_core PRIVATE venoskal_warnings)
+target_link_libraries(venoskal_fuzz_core PUBLIC nlohmann_json::nlohmann_json PRIVATE venoskal_warnings)
 
 # The tests' file routines serve the fuzzer too.
 add_executable(venoskal_fuzz fuzz/fuzz_target.cpp fuzz/reference.cpp tests/support/files.cpp)

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string USAGE = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n";
+const std::string USAGE = "USAGE: venoskal-make [-c|--check] [--column-unit=display|byte|utf16] [DRAFT]\n"
+                          "       venoskal-make --lsp\n";
 const std::string SOUND = ":あ;/x/\n";
 
 // The help as a user reads it: its usage line the one a usage error shows,
@@ -28,6 +29,8 @@ const std::string HELP = USAGE +
                          "  --column-unit=UNIT   count columns in UNIT: display (the default: a tab\n"
                          "                       to the next multiple of 8, a wide character 2),\n"
                          "                       byte (UTF-8 bytes) or utf16 (UTF-16 units)\n"
+                         "  --lsp                serve an editor as a language server on standard\n"
+                         "                       input and output (status 0 after shutdown, else 1)\n"
                          "  -h, --help           show this help\n"
                          "  --version            show the version\n"
                          "  --                   take what follows as DRAFT, even if it begins with -\n"
@@ -75,6 +78,9 @@ TEST(MakeCommandLine, WhatItDoesNotTakeIsAUsageError)
         {{"--column-unit"}, "Illegal Option: --column-unit\n"},
         {{"--column-unit", "char"}, "Illegal Option: char\n"},
         {{"kolvane.txt", "more.txt"}, "Extra Argument: more.txt\n"},
+        // The language server takes nothing else.
+        {{"--lsp", "kolvane.txt"}, "Illegal Option: --lsp\n"},
+        {{"-c", "--lsp"}, "Illegal Option: --lsp\n"},
         // Shown as it was typed, its controls made visible.
         {{"-\x1b[31m"}, "Illegal Option: -␛[31m\n"},
     };
