@@ -24,3 +24,10 @@ add_executable(venoskal_make_fuzz fuzz/make_fuzz_target.cpp tests/support/files.
 target_include_directories(venoskal_make_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(venoskal_make_fuzz PRIVATE venoskal_fuzz_core venoskal_warnings)
 target_link_options(venoskal_make_fuzz PRIVATE -fsanitize=fuzzer ${VENOSKAL_FUZZ_FLAGS})
+
+# The language server's fuzzer: what a client writes, through the reader and
+# every handler.
+add_executable(venoskal_lsp_fuzz fuzz/lsp_fuzz_target.cpp tests/support/memory_channel.cpp)
+target_include_directories(venoskal_lsp_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(venoskal_lsp_fuzz PRIVATE venoskal_fuzz_core venoskal_warnings)
+target_link_options(venoskal_lsp_fuzz PRIVATE -fsanitize=fuzzer ${VENOSKAL_FUZZ_FLAGS})
