@@ -11,8 +11,8 @@
 void start_channel();
 
 // Standard input: waiting tells whether a read would return at once (POSIX:
-// poll with no wait; Windows: the bytes in a pipe, and false for anything
-// else, which cannot be asked).
+// poll with no wait; Windows: the bytes in a pipe, and false wherever that
+// cannot be asked).
 Input standard_input();
 
 // Standard output, written straight to its descriptor or handle.

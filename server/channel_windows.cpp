@@ -1,5 +1,5 @@
 // Windows: the C library's descriptors 0 and 1 in binary mode; what waits
-// in a pipe is asked of the pipe.
+// in a pipe is asked of the pipe, where it can be.
 #include "server/channel.h"
 
 #include <fcntl.h>
@@ -27,10 +27,12 @@ bool input_waiting(void*)
     if (input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE)
         return false;
     DWORD waiting = 0;
-    // A pipe that cannot be asked has ended: a read returns at once.
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr))
-        return true;
-    return waiting > 0;
+    if (PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr))
+        return waiting > 0;
+    // A pipe whose writer has gone: a read returns at once, with its end.
+    // Anything else cannot be told (Wine does not peek into the POSIX pipe
+    // under a console program's standard input).
+    return GetLastError() == ERROR_BROKEN_PIPE;
 }
 
 bool write_output(void*, const char* bytes, std::size_t size)
