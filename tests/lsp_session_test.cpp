@@ -182,6 +182,14 @@ TEST(LspSession, EachErrorCode)
         {"a notification before initialize",
          {{notification("textDocument/didClose", {{"textDocument", {{"uri", "file:///k.txt"}}}}), ""}}, {},
          NOTE + "textDocument/didClose before initialize: passed over\n"},
+        // What a note quotes of the client's is cut, and its controls shown.
+        {"a long URI, not open",
+         {initialize_request(),
+          {notification("textDocument/didClose", {{"textDocument", {{"uri", "file:///" + std::string(300, 'x')}}}}), ""}},
+         {json()}, NOTE + "textDocument/didClose: file:///" + std::string(192, 'x') + "... is not open: passed over\n"},
+        {"a URI with an escape, not open",
+         {initialize_request(), {notification("textDocument/didSave", {{"textDocument", {{"uri", "file:///\x1b[2J"}}}}), ""}},
+         {json()}, NOTE + "textDocument/didSave: file:///␛[2J is not open: passed over\n"},
         {"a cancel of the wrong type", {initialize_request(), {notification("$/cancelRequest", {{"id", nullptr}}), ""}},
          {json()}, NOTE + "$/cancelRequest: params.id is neither an integer nor a string: passed over\n"},
     };
