@@ -118,11 +118,10 @@ Taken take_line(Reader& reader, std::string* text, std::uint64_t* length)
     if (too_long || !split_header(line, &name_size, &value) || inner != std::string::npos) {
         // What follows a Content-Length in it is a header line of its own,
         // taken next.
-        std::size_t at = inner;
         bool told = reader.lost;
         get_lost(reader);
-        if (at != std::string::npos && line.size() - at <= HEADER_LINE_LIMIT) {
-            line.erase(0, at);
+        if (inner != std::string::npos && line.size() - inner <= HEADER_LINE_LIMIT) {
+            line.erase(0, inner);
             reader.line_pending = true;
         }
         if (told)

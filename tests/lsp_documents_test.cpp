@@ -3,6 +3,7 @@
 // didChange applied as the protocol gives them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,12 +260,12 @@ TEST(LspDocuments, ChangesAppliedInOrder)
     struct Case {
         const char* name;
         // The text open before the changes, at version 1; none: not open.
-        const char* before;
+        std::optional<std::string> before;
         std::int64_t version;
         std::vector<TextChange> changes;
         PositionEncoding encoding;
         // The text held after; none: not held.
-        const char* after;
+        std::optional<std::string> after;
         unsigned problems;
     };
     const std::string kana = A + I;
@@ -272,10 +273,10 @@ TEST(LspDocuments, ChangesAppliedInOrder)
     const Case cases[] = {
         {"an insertion", "ab", 2, {range({0, 1}, {0, 1}, "X")}, U16, "aXb", 0},
         {"a deletion across lines", "ab\ncd", 2, {range({0, 1}, {1, 1}, "")}, U16, "ad", 0},
-        {"a replacement beyond the BMP", smile.c_str(), 2, {range({0, 1}, {0, 3}, "c")}, U16, "acb", 0},
-        {"the same in UTF-32", smile.c_str(), 2, {range({0, 1}, {0, 2}, "c")}, U32, "acb", 0},
-        {"kana in UTF-8", kana.c_str(), 2, {range({0, 3}, {0, 6}, U)}, U8, (A + U).c_str(), 0},
-        {"kana in UTF-16", kana.c_str(), 2, {range({0, 1}, {0, 2}, U)}, U16, (A + U).c_str(), 0},
+        {"a replacement beyond the BMP", smile, 2, {range({0, 1}, {0, 3}, "c")}, U16, "acb", 0},
+        {"the same in UTF-32", smile, 2, {range({0, 1}, {0, 2}, "c")}, U32, "acb", 0},
+        {"kana in UTF-8", kana, 2, {range({0, 3}, {0, 6}, U)}, U8, A + U, 0},
+        {"kana in UTF-16", kana, 2, {range({0, 1}, {0, 2}, U)}, U16, A + U, 0},
         // Each change is placed in the text that the one before it left.
         {"two in order", "abc", 2, {range({0, 0}, {0, 1}, "xy"), range({0, 2}, {0, 3}, "Z")}, U16, "xyZc", 0},
         {"a whole text, then a range", "old", 2, {whole("new\ntext"), range({1, 0}, {1, 4}, "line")}, U16,
@@ -289,28 +290,28 @@ TEST(LspDocuments, ChangesAppliedInOrder)
         {"a range the wrong way", "abc", 2, {range({0, 2}, {0, 1}, "")}, U16, "ac", DOCUMENT_RANGE_REVERSED},
         {"the same version", "ab", 1, {range({0, 0}, {0, 0}, "x")}, U16, "xab", DOCUMENT_VERSION_NOT_AFTER},
         {"an older version", "ab", 0, {whole("new")}, U16, "new", DOCUMENT_VERSION_NOT_AFTER},
-        {"not open", nullptr, 2, {range({0, 0}, {0, 0}, "x")}, U16, nullptr, DOCUMENT_NOT_OPEN},
-        {"not open, then a whole text", nullptr, 2,
+        {"not open", std::nullopt, 2, {range({0, 0}, {0, 0}, "x")}, U16, std::nullopt, DOCUMENT_NOT_OPEN},
+        {"not open, then a whole text", std::nullopt, 2,
          {range({0, 0}, {0, 0}, "x"), whole("a"), range({0, 1}, {0, 1}, "b")}, U16, "ab", DOCUMENT_NOT_OPEN},
         {"no changes", "ab", 2, {}, U16, "ab", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Documents documents;
-        if (c.before != nullptr) {
-            EXPECT_EQ(open_document(documents, URI, 1, c.before), 0u);
+        if (c.before) {
+            EXPECT_EQ(open_document(documents, URI, 1, *c.before), 0u);
         }
         documents.changed.clear();
         std::vector<TextChange> changes = c.changes;
         EXPECT_EQ(change_document(documents, URI, c.version, changes, c.encoding), c.problems);
         auto held = documents.open.find(URI);
-        if (c.after == nullptr) {
+        if (!c.after) {
             EXPECT_TRUE(held == documents.open.end());
             EXPECT_EQ(documents.changed.count(URI), 0u);
             continue;
         }
         ASSERT_TRUE(held != documents.open.end());
-        EXPECT_BYTES(std::string(c.after), held->second.text);
+        EXPECT_BYTES(*c.after, held->second.text);
         EXPECT_EQ(held->second.version, c.version);
         // (Changes that change nothing leave it as it was.)
         EXPECT_EQ(documents.changed.count(URI), c.changes.empty() ? 0u : 1u);
