@@ -20,6 +20,7 @@
 #include "guard/guard.h"
 #include "report/draft_report.h"
 #include "rows/row_table.h"
+#include "server/server.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr const char DEFAULT_DRAFT[] = "kolvane.txt";
 constexpr const char STANDARD_INPUT[] = "-";
 constexpr const char COLUMN_UNIT_OPTION[] = "--column-unit";
 constexpr const char STDIN_NAME_OPTION[] = "--stdin-filename";
+constexpr const char LSP_OPTION[] = "--lsp";
 
 // The draft as the run's messages name it, once it is known.
 const char* run_path = nullptr;
@@ -224,7 +226,7 @@ int make_from(const MakeOptions& options)
     bool from_input = std::strcmp(options.draft, STANDARD_INPUT) == 0;
     const char* path = from_input && options.stdin_name != nullptr ? options.stdin_name : options.draft;
     run_path = path;
-    std::FILE* draft = from_input ? standard_input() : open_draft(options.draft);
+    std::FILE* draft = from_input ? open_standard_input() : open_draft(options.draft);
     if (draft == nullptr) {
         print_about(path, MAKE_DRAFT_OPEN, std::strerror(errno));
         return trouble();
@@ -280,6 +282,8 @@ MakeOptions parse_make_options(int argc, char* argv[])
             options.check_only = true;
         } else if (std::strcmp(arg, "--statistics") == 0) {
             options.statistics = true;
+        } else if (std::strcmp(arg, LSP_OPTION) == 0) {
+            options.lsp = true;
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             options.help = true;
             return options;
@@ -300,6 +304,9 @@ MakeOptions parse_make_options(int argc, char* argv[])
             return refused(MAKE_ILLEGAL_OPTION, arg);
         }
     }
+    // The server takes nothing else.
+    if (options.lsp && argc != 2)
+        return refused(MAKE_ILLEGAL_OPTION, LSP_OPTION);
     if (options.draft == nullptr)
         options.draft = DEFAULT_DRAFT;
     if (options.stdin_name != nullptr && std::strcmp(options.draft, STANDARD_INPUT) != 0)
@@ -316,6 +323,8 @@ int make_run(int argc, char* argv[])
             return refuse(options);
         if (options.help || options.version)
             return answer(options);
+        if (options.lsp)
+            return run_language_server();
         return make_from(options);
     } catch (const std::bad_alloc&) {
         // Memory that a run needs and cannot have: nothing was written.

@@ -25,6 +25,8 @@ struct MakeOptions {
     // --help or --version was given.
     bool help;
     bool version;
+    // --lsp: serve as a language server on standard input and output.
+    bool lsp;
     // What was wrong with the command line, printed before the usage line
     // (its argument in refused_argument, the units in refused_units); null
     // when nothing was.

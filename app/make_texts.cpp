@@ -1,7 +1,8 @@
 #include "app/make_texts.h"
 
 extern const char MAKE_USAGE[] =
-    "USAGE: venoskal-make [-c|--check] [--statistics] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
+    "USAGE: venoskal-make [-c|--check] [--statistics] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n"
+    "       venoskal-make --lsp\n";
 extern const char MAKE_HELP[] =
     "Makes kolvane.dic and kolvane.idx, beside DRAFT (by default kolvane.txt),\n"
     "from that UTF-8 draft when none of its lines has a fault: its lines in the\n"
@@ -19,6 +20,8 @@ extern const char MAKE_HELP[] =
     "  -                    read the draft from standard input; check it only\n"
     "  --stdin-filename=NAME  name the draft read from standard input NAME in\n"
     "                       the reports\n"
+    "  --lsp                serve an editor as a language server on standard\n"
+    "                       input and output (status 0 after shutdown, else 1)\n"
     "  -h, --help           show this help\n"
     "  --version            show the version\n"
     "  --                   take what follows as DRAFT, even if it begins with -\n"

@@ -16,7 +16,7 @@ char** arguments_in_utf8(int argc, char* argv[]);
 std::FILE* open_draft(const char* path);
 
 // Standard input, for reading raw bytes (Windows: no newline translation).
-std::FILE* standard_input();
+std::FILE* open_standard_input();
 
 // The last part of path: the name of the file in its folder.
 const char* base_name(const char* path);

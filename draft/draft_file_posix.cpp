@@ -21,7 +21,7 @@ std::FILE* open_draft(const char* path)
     return std::fopen(path, "rb");
 }
 
-std::FILE* standard_input()
+std::FILE* open_standard_input()
 {
     return stdin;
 }

@@ -58,7 +58,7 @@ std::FILE* open_draft(const char* path)
     return _wfopen(wide.c_str(), L"rb");
 }
 
-std::FILE* standard_input()
+std::FILE* open_standard_input()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     return stdin;

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string USAGE =
-    "USAGE: venoskal-make [-c|--check] [--statistics] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n";
+    "USAGE: venoskal-make [-c|--check] [--statistics] [--column-unit=UNIT] [--stdin-filename=NAME] [DRAFT|-]\n"
+    "       venoskal-make --lsp\n";
 const std::string SOUND = ":あ;/x/\n";
 // The units of --column-unit, as a usage error names them.
 const std::string UNITS = "display, byte, utf16 or char";
@@ -38,6 +39,8 @@ const std::string HELP = USAGE +
                          "  -                    read the draft from standard input; check it only\n"
                          "  --stdin-filename=NAME  name the draft read from standard input NAME in\n"
                          "                       the reports\n"
+                         "  --lsp                serve an editor as a language server on standard\n"
+                         "                       input and output (status 0 after shutdown, else 1)\n"
                          "  -h, --help           show this help\n"
                          "  --version            show the version\n"
                          "  --                   take what follows as DRAFT, even if it begins with -\n"
@@ -93,6 +96,9 @@ TEST(MakeCommandLine, WhatItDoesNotTakeIsAUsageError)
         {{"--stdin-filename=a.txt"},
          "Extra Argument: --stdin-filename names only a draft read from standard input (-)\n"},
         {{"kolvane.txt", "more.txt"}, "Extra Argument: more.txt\n"},
+        // The language server takes nothing else.
+        {{"--lsp", "kolvane.txt"}, "Illegal Option: --lsp\n"},
+        {{"-c", "--lsp"}, "Illegal Option: --lsp\n"},
         // Shown as it was typed, its controls made visible.
         {{"-\x1b[31m"}, "Illegal Option: -␛[31m\n"},
     };
