@@ -49,8 +49,8 @@ void tell_draft_fault(const FaultSink* sink, FaultKind kind, std::int64_t value,
 }
 
 // What the first reading learns that the second tells: which lines have
-// faults of their own (to be checked again for them), which repeat an
-// earlier line, and where rows grow past their limits.
+// faults of their own (to be checked again for them), and which repeat an
+// earlier line. (Where rows grow past their limits, check_row_sizes tells.)
 struct FirstReading {
     std::vector<bool> faulty;
     // The lines that repeat an earlier one, in the draft's order, each with
