@@ -360,8 +360,9 @@ TEST(PosixLspSession, MemoryFollowsTheBytesSent)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     long peak = status_kib(client.pid, "VmHWM");
     EXPECT_LT(peak - before, 16 * 1024) << "resident KiB before " << before << ", after " << peak;
-#ifndef __SANITIZE_ADDRESS__
-    // (The sanitizers' own reservations make the address space huge.)
+#if !defined(__SANITIZE_ADDRESS__) && !VENOSKAL_UNDER_QEMU
+    // (The sanitizers' own reservations make the address space huge, and
+    // under QEMU it is the emulator's.)
     EXPECT_LT(status_kib(client.pid, "VmPeak"), 100 * 1024);
 #endif
     close_input(client);
