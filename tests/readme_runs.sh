@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The runs README.md shows are what the tools print, and the commands it
 # gives for keeping a dictionary work as it says. Each code block that this
-# checks follows a line "<!-- readme-test: NAME -->" in README.md:
-#   example-whole        what tools/run-example, which tools/example ends in,
-#                        prints for `venoskal -m` on examples/dictionary;
+# checks follows a line "<!-- readme-test: NAME -->" in README.md, or, for
+# the whole runs, in examples/README.md; a block so marked that this does
+# not check fails the test:
+#   example-whole        (examples/README.md) what tools/run-example, which
+#                        tools/example ends in, prints for `venoskal -m` on
+#                        examples/dictionary;
 #   example-start, -end  its first and its last lines;
-#   out-of-order-whole   the same for examples/out-of-order;
+#   out-of-order-whole   (examples/README.md) the same for
+#                        examples/out-of-order;
 #   out-of-order-end     how that run ends;
 #   keeping-make         run on a terminal, in the folder of a shuffled UTF-8
 #                        draft with three mistakes: it prints keeping-report
@@ -24,6 +28,7 @@ tool=$(realpath "$1")
 make_tool=$(realpath "$2")
 source_dir=$(realpath "$3")
 readme=$source_dir/README.md
+examples_readme=$source_dir/examples/README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -32,14 +37,17 @@ fail() {
   failed=1
 }
 
-# block NAME: the code block after the line "<!-- readme-test: NAME -->".
+# block NAME [FILE]: the code block after the line "<!-- readme-test: NAME -->"
+# in FILE, by default README.md; the name is noted as checked.
 block() {
+  local file=${2:-$readme}
   awk -v name="$1" '
     $0 == "<!-- readme-test: " name " -->" { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
     inside { print }
-  ' "$readme" > "$work/block.$1"
-  [ -s "$work/block.$1" ] || { echo "README.md has no block $1" >&2; exit 1; }
+  ' "$file" > "$work/block.$1"
+  [ -s "$work/block.$1" ] || { echo "${file#"$source_dir"/} has no block $1" >&2; exit 1; }
+  echo "${file#"$source_dir"/} $1" >> "$work/checked"
   echo "$work/block.$1"
 }
 
@@ -58,9 +66,9 @@ run_example() {
 run_example dictionary 0
 run_example out-of-order 1
 
-# expect_whole NAME OUTPUT, expect_start NAME OUTPUT, expect_end NAME OUTPUT
+# expect_whole NAME OUTPUT [FILE], expect_start NAME OUTPUT, expect_end NAME OUTPUT
 expect_whole() {
-  diff -u "$(block "$1")" "$2" || fail "block $1 is not what the tool prints"
+  diff -u "$(block "$1" "${3:-$readme}")" "$2" || fail "block $1 is not what the tool prints"
 }
 expect_start() {
   local shown lines
@@ -74,10 +82,10 @@ expect_end() {
   lines=$(wc -l < "$shown")
   diff -u "$shown" <(tail -n "$lines" "$2") || fail "block $1 is not how the output ends"
 }
-expect_whole example-whole "$work/dictionary.out"
+expect_whole example-whole "$work/dictionary.out" "$examples_readme"
 expect_start example-start "$work/dictionary.out"
 expect_end example-end "$work/dictionary.out"
-expect_whole out-of-order-whole "$work/out-of-order.out"
+expect_whole out-of-order-whole "$work/out-of-order.out" "$examples_readme"
 expect_end out-of-order-end "$work/out-of-order.out"
 
 # Keeping a dictionary: the example's entries as a draft in UTF-8 with LF
@@ -87,6 +95,7 @@ keep=$work/keep
 mkdir -p "$keep/bin"
 ln -s "$tool" "$keep/bin/venoskal"
 ln -s "$make_tool" "$keep/bin/venoskal-make"
+keeping_path=$keep/bin:$PATH
 iconv -f CP932 -t UTF-8 "$source_dir/examples/dictionary/kolvane.dic" | tr -d '\r' > "$work/entries"
 shuf --random-source=<(yes) "$work/entries" > "$work/shuffled"
 cmp -s "$work/shuffled" "$work/entries" && { echo "the draft is not shuffled" >&2; exit 1; }
@@ -101,9 +110,9 @@ run_block() {
   local block
   block=$(block "$1")
   if [ "${2:-}" = terminal ]; then
-    (cd "$keep" && PATH=$keep/bin:$PATH script -qec "bash $block" /dev/null < /dev/null)
+    (cd "$keep" && PATH=$keeping_path script -qec "bash $block" /dev/null < /dev/null)
   else
-    (cd "$keep" && PATH=$keep/bin:$PATH bash "$block") 2>&1
+    (cd "$keep" && PATH=$keeping_path bash "$block") 2>&1
   fi | tr -d '\r' > "$work/$1.out"
 }
 # made_files: what stands in the draft's folder besides the draft.
@@ -128,7 +137,7 @@ commit_draft() {  # commit_draft STAGED WORKING: the status of the commit
   cp "$1" "$repo/kolvane.txt"
   git -C "$repo" add kolvane.txt
   cp "$2" "$repo/kolvane.txt"
-  (cd "$repo" && PATH=$keep/bin:$PATH git commit -q -m draft > "$work/hook.out" 2>&1) && echo 0 || echo $?
+  (cd "$repo" && PATH=$keeping_path git commit -q -m draft > "$work/hook.out" 2>&1) && echo 0 || echo $?
 }
 [ "$(commit_draft "$keep/kolvane.txt" "$work/shuffled")" != 0 ] ||
   fail "block keeping-hook let a staged draft with faults be committed"
@@ -174,8 +183,17 @@ shell=$work/shell
 mkdir -p "$shell"
 cp "$keep/kolvane.txt" "$shell/"
 status=0
-(cd "$shell" && PATH=$keep/bin:$PATH bash "$work/block.keeping-shell" > /dev/null) || status=$?
+(cd "$shell" && PATH=$keeping_path bash "$work/block.keeping-shell" > /dev/null) || status=$?
 [ "$status" = 71 ] || fail "the manual's keeping-shell block ended with $status, not 71"
 cmp -s "$keep/kolvane.dic" "$shell/kolvane.dic" || fail "the manual's keeping-shell block makes another kolvane.dic"
 cmp -s "$keep/kolvane.idx" "$shell/kolvane.idx" || fail "the manual's keeping-shell block makes another kolvane.idx"
+
+# Every block marked for this test has been checked.
+for file in "$readme" "$examples_readme"; do
+  sed -n 's/^<!-- readme-test: \(.*\) -->$/\1/p' "$file" | while read -r name; do
+    grep -qxF "${file#"$source_dir"/} $name" "$work/checked" ||
+      echo "${file#"$source_dir"/} marks a block $name that tests/readme_runs.sh does not check"
+  done
+done > "$work/unchecked"
+[ ! -s "$work/unchecked" ] || fail "$(cat "$work/unchecked")"
 exit $failed
