@@ -11,6 +11,10 @@
 #   out-of-order-whole   (examples/README.md) the same for
 #                        examples/out-of-order;
 #   out-of-order-end     how that run ends;
+#   keeping-path         run from the top of a repository that tools/example
+#                        has built, puts its build/release, where
+#                        tools/example builds, on the PATH: the blocks below
+#                        run under that PATH;
 #   keeping-make         run on a terminal, in the folder of a shuffled UTF-8
 #                        draft with three mistakes: it prints keeping-report
 #                        and writes nothing; run on the mended draft, it
@@ -18,7 +22,12 @@
 #                        venoskal accepts with the same kolvane.idx;
 #   keeping-hook         as a repository's pre-commit hook, refuses the first
 #                        draft staged and lets the mended one be committed,
-#                        whatever the working file holds, and writes nothing.
+#                        whatever the working file holds, and writes nothing;
+#   draft-unicode        what venoskal-make prints for the mended draft saved
+#                        as Notepad's "Unicode" (UTF-16 LE, byte-order mark,
+#                        CR LF), writing nothing;
+#   draft-ansi           the same for it saved as "ANSI" on a Japanese
+#                        Windows (CP932, CR LF).
 # venoskal-make(1)'s block after ".\" readme-test: keeping-shell" makes the
 # same kolvane.dic and kolvane.idx from the mended draft, and ends with 71.
 # Usage: tests/readme_runs.sh VENOSKAL_BINARY VENOSKAL_MAKE_BINARY SOURCE_DIR
@@ -88,14 +97,26 @@ expect_end example-end "$work/dictionary.out"
 expect_whole out-of-order-whole "$work/out-of-order.out" "$examples_readme"
 expect_end out-of-order-end "$work/out-of-order.out"
 
+# keeping-path, run from the top of a repository whose build/release holds
+# the two binaries, as tools/example leaves it, sets the PATH under which the
+# other blocks find them there.
+grep -qF '"$top/build/release/venoskal"' "$source_dir/tools/example" ||
+  fail "tools/example does not run the venoskal it builds in build/release"
+top=$work/top
+mkdir -p "$top/build/release"
+ln -s "$tool" "$top/build/release/venoskal"
+ln -s "$make_tool" "$top/build/release/venoskal-make"
+keeping_path=$(cd "$top" && bash -c '. "$1" && printf %s "$PATH"' bash "$(block keeping-path)")
+for name in venoskal venoskal-make; do
+  [ "$(PATH=$keeping_path command -v "$name")" = "$top/build/release/$name" ] ||
+    fail "block keeping-path does not put build/release/$name first on the PATH"
+done
+
 # Keeping a dictionary: the example's entries as a draft in UTF-8 with LF
 # line ends, shuffled (the same way each time), with the three mistakes that
-# the README shows. venoskal and venoskal-make are found on the PATH.
+# the README shows.
 keep=$work/keep
-mkdir -p "$keep/bin"
-ln -s "$tool" "$keep/bin/venoskal"
-ln -s "$make_tool" "$keep/bin/venoskal-make"
-keeping_path=$keep/bin:$PATH
+mkdir -p "$keep"
 iconv -f CP932 -t UTF-8 "$source_dir/examples/dictionary/kolvane.dic" | tr -d '\r' > "$work/entries"
 shuf --random-source=<(yes) "$work/entries" > "$work/shuffled"
 cmp -s "$work/shuffled" "$work/entries" && { echo "the draft is not shuffled" >&2; exit 1; }
@@ -117,7 +138,7 @@ run_block() {
 }
 # made_files: what stands in the draft's folder besides the draft.
 made_files() {
-  (cd "$keep" && ls -A | grep -v -x -e bin -e kolvane.txt || true)
+  (cd "$keep" && ls -A | grep -v -x -e kolvane.txt || true)
 }
 run_block keeping-make terminal
 expect_whole keeping-report "$work/keeping-make.out"
@@ -187,6 +208,21 @@ status=0
 [ "$status" = 71 ] || fail "the manual's keeping-shell block ended with $status, not 71"
 cmp -s "$keep/kolvane.dic" "$shell/kolvane.dic" || fail "the manual's keeping-shell block makes another kolvane.dic"
 cmp -s "$keep/kolvane.idx" "$shell/kolvane.idx" || fail "the manual's keeping-shell block makes another kolvane.idx"
+
+# notepad_draft NAME ENCODING [MARK]: the mended draft saved as Notepad saves
+# it in ENCODING, MARK (printf escapes) before it and CR LF after each line,
+# is told as block NAME shows, with status 1 and nothing written.
+notepad_draft() {
+  local folder=$work/$1 status=0
+  mkdir -p "$folder"
+  { printf "${3:-}"; sed 's/$/\r/' "$work/shuffled" | iconv -f UTF-8 -t "$2"; } > "$folder/kolvane.txt"
+  (cd "$folder" && PATH=$keeping_path venoskal-make) > "$work/$1.out" 2>&1 || status=$?
+  expect_whole "$1" "$work/$1.out"
+  [ "$status" = 1 ] || fail "venoskal-make ended with $status on the draft of block $1, not 1"
+  [ "$(ls -A "$folder")" = kolvane.txt ] || fail "venoskal-make wrote files for the draft of block $1"
+}
+notepad_draft draft-unicode UTF-16LE '\xff\xfe'
+notepad_draft draft-ansi CP932
 
 # Every block marked for this test has been checked.
 for file in "$readme" "$examples_readme"; do
