@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # The runs README.md shows are what the tools print, and the commands it
 # gives for keeping a dictionary work as it says. Each code block that this
-# checks follows a line "<!-- readme-test: NAME -->" in README.md:
-#   example-whole        what tools/run-example, which tools/example ends in,
-#                        prints for `venoskal -m` on examples/dictionary;
+# checks follows a line "<!-- readme-test: NAME -->" in README.md, or, for
+# the whole runs, in examples/README.md; a block so marked that this does
+# not check fails the test:
+#   example-whole        (examples/README.md) what tools/run-example, which
+#                        tools/example ends in, prints for `venoskal -m` on
+#                        examples/dictionary;
 #   example-start, -end  its first and its last lines;
-#   out-of-order-whole   the same for examples/out-of-order;
+#   out-of-order-whole   (examples/README.md) the same for
+#                        examples/out-of-order;
 #   out-of-order-end     how that run ends;
+#   keeping-path         run from the top of a repository that tools/example
+#                        has built, puts its build/release, where
+#                        tools/example builds, on the PATH: the blocks below
+#                        run under that PATH;
 #   keeping-make         run on a terminal, in the folder of a shuffled UTF-8
 #                        draft with three mistakes: it prints keeping-report
 #                        and writes nothing; run on the mended draft, it
@@ -14,7 +22,12 @@
 #                        venoskal accepts with the same kolvane.idx;
 #   keeping-hook         as a repository's pre-commit hook, refuses the first
 #                        draft staged and lets the mended one be committed,
-#                        whatever the working file holds, and writes nothing.
+#                        whatever the working file holds, and writes nothing;
+#   draft-unicode        what venoskal-make prints for the mended draft saved
+#                        as Notepad's "Unicode" (UTF-16 LE, byte-order mark,
+#                        CR LF), writing nothing;
+#   draft-ansi           the same for it saved as "ANSI" on a Japanese
+#                        Windows (CP932, CR LF).
 # venoskal-make(1)'s block after ".\" readme-test: keeping-shell" makes the
 # same kolvane.dic and kolvane.idx from the mended draft, and ends with 71.
 # Usage: tests/readme_runs.sh VENOSKAL_BINARY VENOSKAL_MAKE_BINARY SOURCE_DIR
@@ -24,6 +37,7 @@ tool=$(realpath "$1")
 make_tool=$(realpath "$2")
 source_dir=$(realpath "$3")
 readme=$source_dir/README.md
+examples_readme=$source_dir/examples/README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -32,14 +46,17 @@ fail() {
   failed=1
 }
 
-# block NAME: the code block after the line "<!-- readme-test: NAME -->".
+# block NAME [FILE]: the code block after the line "<!-- readme-test: NAME -->"
+# in FILE, by default README.md; the name is noted as checked.
 block() {
+  local file=${2:-$readme}
   awk -v name="$1" '
     $0 == "<!-- readme-test: " name " -->" { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
     inside { print }
-  ' "$readme" > "$work/block.$1"
-  [ -s "$work/block.$1" ] || { echo "README.md has no block $1" >&2; exit 1; }
+  ' "$file" > "$work/block.$1"
+  [ -s "$work/block.$1" ] || { echo "${file#"$source_dir"/} has no block $1" >&2; exit 1; }
+  echo "${file#"$source_dir"/} $1" >> "$work/checked"
   echo "$work/block.$1"
 }
 
@@ -58,9 +75,9 @@ run_example() {
 run_example dictionary 0
 run_example out-of-order 1
 
-# expect_whole NAME OUTPUT, expect_start NAME OUTPUT, expect_end NAME OUTPUT
+# expect_whole NAME OUTPUT [FILE], expect_start NAME OUTPUT, expect_end NAME OUTPUT
 expect_whole() {
-  diff -u "$(block "$1")" "$2" || fail "block $1 is not what the tool prints"
+  diff -u "$(block "$1" "${3:-$readme}")" "$2" || fail "block $1 is not what the tool prints"
 }
 expect_start() {
   local shown lines
@@ -74,19 +91,32 @@ expect_end() {
   lines=$(wc -l < "$shown")
   diff -u "$shown" <(tail -n "$lines" "$2") || fail "block $1 is not how the output ends"
 }
-expect_whole example-whole "$work/dictionary.out"
+expect_whole example-whole "$work/dictionary.out" "$examples_readme"
 expect_start example-start "$work/dictionary.out"
 expect_end example-end "$work/dictionary.out"
-expect_whole out-of-order-whole "$work/out-of-order.out"
+expect_whole out-of-order-whole "$work/out-of-order.out" "$examples_readme"
 expect_end out-of-order-end "$work/out-of-order.out"
+
+# keeping-path, run from the top of a repository whose build/release holds
+# the two binaries, as tools/example leaves it, sets the PATH under which the
+# other blocks find them there.
+grep -qF '"$top/build/release/venoskal"' "$source_dir/tools/example" ||
+  fail "tools/example does not run the venoskal it builds in build/release"
+top=$work/top
+mkdir -p "$top/build/release"
+ln -s "$tool" "$top/build/release/venoskal"
+ln -s "$make_tool" "$top/build/release/venoskal-make"
+keeping_path=$(cd "$top" && bash -c '. "$1" && printf %s "$PATH"' bash "$(block keeping-path)")
+for name in venoskal venoskal-make; do
+  [ "$(PATH=$keeping_path command -v "$name")" = "$top/build/release/$name" ] ||
+    fail "block keeping-path does not put build/release/$name first on the PATH"
+done
 
 # Keeping a dictionary: the example's entries as a draft in UTF-8 with LF
 # line ends, shuffled (the same way each time), with the three mistakes that
-# the README shows. venoskal and venoskal-make are found on the PATH.
+# the README shows.
 keep=$work/keep
-mkdir -p "$keep/bin"
-ln -s "$tool" "$keep/bin/venoskal"
-ln -s "$make_tool" "$keep/bin/venoskal-make"
+mkdir -p "$keep"
 iconv -f CP932 -t UTF-8 "$source_dir/examples/dictionary/kolvane.dic" | tr -d '\r' > "$work/entries"
 shuf --random-source=<(yes) "$work/entries" > "$work/shuffled"
 cmp -s "$work/shuffled" "$work/entries" && { echo "the draft is not shuffled" >&2; exit 1; }
@@ -101,14 +131,14 @@ run_block() {
   local block
   block=$(block "$1")
   if [ "${2:-}" = terminal ]; then
-    (cd "$keep" && PATH=$keep/bin:$PATH script -qec "bash $block" /dev/null < /dev/null)
+    (cd "$keep" && PATH=$keeping_path script -qec "bash $block" /dev/null < /dev/null)
   else
-    (cd "$keep" && PATH=$keep/bin:$PATH bash "$block") 2>&1
+    (cd "$keep" && PATH=$keeping_path bash "$block") 2>&1
   fi | tr -d '\r' > "$work/$1.out"
 }
 # made_files: what stands in the draft's folder besides the draft.
 made_files() {
-  (cd "$keep" && ls -A | grep -v -x -e bin -e kolvane.txt || true)
+  (cd "$keep" && ls -A | grep -v -x -e kolvane.txt || true)
 }
 run_block keeping-make terminal
 expect_whole keeping-report "$work/keeping-make.out"
@@ -128,7 +158,7 @@ commit_draft() {  # commit_draft STAGED WORKING: the status of the commit
   cp "$1" "$repo/kolvane.txt"
   git -C "$repo" add kolvane.txt
   cp "$2" "$repo/kolvane.txt"
-  (cd "$repo" && PATH=$keep/bin:$PATH git commit -q -m draft > "$work/hook.out" 2>&1) && echo 0 || echo $?
+  (cd "$repo" && PATH=$keeping_path git commit -q -m draft > "$work/hook.out" 2>&1) && echo 0 || echo $?
 }
 [ "$(commit_draft "$keep/kolvane.txt" "$work/shuffled")" != 0 ] ||
   fail "block keeping-hook let a staged draft with faults be committed"
@@ -174,8 +204,32 @@ shell=$work/shell
 mkdir -p "$shell"
 cp "$keep/kolvane.txt" "$shell/"
 status=0
-(cd "$shell" && PATH=$keep/bin:$PATH bash "$work/block.keeping-shell" > /dev/null) || status=$?
+(cd "$shell" && PATH=$keeping_path bash "$work/block.keeping-shell" > /dev/null) || status=$?
 [ "$status" = 71 ] || fail "the manual's keeping-shell block ended with $status, not 71"
 cmp -s "$keep/kolvane.dic" "$shell/kolvane.dic" || fail "the manual's keeping-shell block makes another kolvane.dic"
 cmp -s "$keep/kolvane.idx" "$shell/kolvane.idx" || fail "the manual's keeping-shell block makes another kolvane.idx"
+
+# notepad_draft NAME ENCODING [MARK]: the mended draft saved as Notepad saves
+# it in ENCODING, MARK (printf escapes) before it and CR LF after each line,
+# is told as block NAME shows, with status 1 and nothing written.
+notepad_draft() {
+  local folder=$work/$1 status=0
+  mkdir -p "$folder"
+  { printf "${3:-}"; sed 's/$/\r/' "$work/shuffled" | iconv -f UTF-8 -t "$2"; } > "$folder/kolvane.txt"
+  (cd "$folder" && PATH=$keeping_path venoskal-make) > "$work/$1.out" 2>&1 || status=$?
+  expect_whole "$1" "$work/$1.out"
+  [ "$status" = 1 ] || fail "venoskal-make ended with $status on the draft of block $1, not 1"
+  [ "$(ls -A "$folder")" = kolvane.txt ] || fail "venoskal-make wrote files for the draft of block $1"
+}
+notepad_draft draft-unicode UTF-16LE '\xff\xfe'
+notepad_draft draft-ansi CP932
+
+# Every block marked for this test has been checked.
+for file in "$readme" "$examples_readme"; do
+  sed -n 's/^<!-- readme-test: \(.*\) -->$/\1/p' "$file" | while read -r name; do
+    grep -qxF "${file#"$source_dir"/} $name" "$work/checked" ||
+      echo "${file#"$source_dir"/} marks a block $name that tests/readme_runs.sh does not check"
+  done
+done > "$work/unchecked"
+[ ! -s "$work/unchecked" ] || fail "$(cat "$work/unchecked")"
 exit $failed

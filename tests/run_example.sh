@@ -6,7 +6,8 @@
 # says whether the dictionary was accepted (0), refused (1), or the script
 # was used wrongly (2); on a terminal, whatever the locale, a dictionary
 # line's control bytes are shown as pictures in UTF-8, never sent to the
-# terminal. tools/example's own usage errors end with 2 as well.
+# terminal. tools/example's own usage errors end with 2 as well, and a
+# failed install or build with 3.
 # Usage: tests/run_example.sh VENOSKAL_BINARY SOURCE_DIR
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/support/need_terminal.sh"
@@ -94,6 +95,28 @@ for args in "no-such-folder" "a b"; do
   (cd "$work" && "$example" $args) > /dev/null 2>&1 || status=$?
   if [ "$status" != 2 ]; then
     echo "FAILED: tools/example $args ended with $status, not 2" >&2
+    failed=1
+  fi
+done
+
+# tools/example ends with 3, running nothing, when the packages cannot be
+# installed or the build fails: here a copy of it in a repository whose
+# tools/ensure-packages fails, and in one that has nothing to build.
+for broken in packages build; do
+  top=$work/broken-$broken
+  mkdir -p "$top/tools" "$top/examples/dictionary"
+  cp "$example" "$top/tools/example"
+  if [ "$broken" = packages ]; then
+    printf '#!/bin/sh\nexit 1\n' > "$top/tools/ensure-packages"
+  else
+    printf '#!/bin/sh\nexit 0\n' > "$top/tools/ensure-packages"
+  fi
+  chmod +x "$top/tools/ensure-packages"
+  status=0
+  (cd "$top" && tools/example) > "$work/out" 2> "$work/err" || status=$?
+  if [ "$status" != 3 ] || [ -s "$work/out" ] || ! grep -q 'venoskal was not run' "$work/err"; then
+    echo "FAILED: tools/example with a failed $broken step ended with $status, not 3, or ran something:" >&2
+    sed 's/^/    /' "$work/out" "$work/err" >&2
     failed=1
   fi
 done
