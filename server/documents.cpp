@@ -88,6 +88,45 @@ std::size_t draft_start(const std::string& text)
                : 0;
 }
 
+// offset_of_position, the scan begun at the protocol's line that starts at
+// line_start, numbered from_line (at most position's line).
+std::size_t offset_of_position_from(const std::string& text, std::size_t line_start, std::uint64_t from_line,
+                                    Position position, PositionEncoding encoding, bool* inside)
+{
+    *inside = true;
+    std::size_t start = line_start;
+    for (std::uint64_t line = from_line; line < position.line; ++line) {
+        std::size_t end = protocol_line_end(text, start);
+        if (end == text.size()) {
+            *inside = false;
+            return text.size();
+        }
+        start = after_line_break(text, end);
+    }
+    std::size_t end = protocol_line_end(text, start);
+    std::size_t at = start;
+    std::uint64_t counted = 0;
+    while (at < end) {
+        std::uint64_t units = 0;
+        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
+        // Within this character, or past the position: its start.
+        if (counted + units > position.character)
+            break;
+        counted += units;
+        at += size;
+    }
+    return at;
+}
+
+// The start of the protocol's line that holds offset (one that is not
+// within a CR LF).
+std::size_t protocol_line_start(const std::string& text, std::size_t offset)
+{
+    while (offset > 0 && text[offset - 1] != '\n' && text[offset - 1] != '\r')
+        --offset;
+    return offset;
+}
+
 // The units of the characters from from up to offset, none read beyond end
 // (the end of their line); an offset within a character stands at its
 // start.
@@ -166,29 +205,7 @@ bool encoding_named(const std::string& name, PositionEncoding* encoding)
 std::size_t offset_of_position(const std::string& text, Position position, PositionEncoding encoding,
                                bool* inside)
 {
-    *inside = true;
-    std::size_t start = 0;
-    for (std::uint64_t line = 0; line < position.line; ++line) {
-        std::size_t end = protocol_line_end(text, start);
-        if (end == text.size()) {
-            *inside = false;
-            return text.size();
-        }
-        start = after_line_break(text, end);
-    }
-    std::size_t end = protocol_line_end(text, start);
-    std::size_t at = start;
-    std::uint64_t counted = 0;
-    while (at < end) {
-        std::uint64_t units = 0;
-        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
-        // Within this character, or past the position: its start.
-        if (counted + units > position.character)
-            break;
-        counted += units;
-        at += size;
-    }
-    return at;
+    return offset_of_position_from(text, 0, 0, position, encoding, inside);
 }
 
 Position position_of_offset(const std::string& text, std::size_t offset, PositionEncoding encoding)
@@ -420,7 +437,12 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
         bool start_inside = true;
         bool end_inside = true;
         std::size_t start = offset_of_position(text, change.start, encoding, &start_inside);
-        std::size_t end = offset_of_position(text, change.end, encoding, &end_inside);
+        // The end from the start's line, when it comes after it: a change's
+        // two ends are most often on one line.
+        std::size_t end = start_inside && change.end.line >= change.start.line
+                              ? offset_of_position_from(text, protocol_line_start(text, start), change.start.line,
+                                                        change.end, encoding, &end_inside)
+                              : offset_of_position(text, change.end, encoding, &end_inside);
         if (!start_inside || !end_inside)
             problems |= DOCUMENT_RANGE_OUTSIDE;
         if (start > end) {

@@ -262,11 +262,16 @@ void start_cached_check(LineCache& cache, const unsigned char* text, std::size_t
     cache.starts.clear();
     std::size_t old_size = cache.text.size();
     std::size_t both = old_size < size ? old_size : size;
-    cache.same_start = common_start(cache.text.data(), text, both);
-    cache.same_end = common_end(cache.text.data(), old_size, text, size, both - cache.same_start);
+    const auto* old_text = reinterpret_cast<const unsigned char*>(cache.text.data());
+    cache.same_start = common_start(old_text, text, both);
+    cache.same_end = common_end(old_text, old_size, text, size, both - cache.same_start);
     cache.moved = static_cast<std::int64_t>(old_size) - static_cast<std::int64_t>(size);
     cache.after = 0;
-    cache.text.assign(text, text + size);
+    // The new text kept in place of the old: only what lies between the two
+    // ends they have in common is written.
+    std::size_t new_middle = size - cache.same_start - cache.same_end;
+    cache.text.replace(cache.same_start, old_size - cache.same_start - cache.same_end,
+                       reinterpret_cast<const char*>(text) + cache.same_start, new_middle);
     cache.reused = 0;
     cache.checked_afresh = 0;
     cache.bytes_used = 0;

@@ -46,7 +46,7 @@ struct LineCache {
     // The text last checked, the start of each of its lines and the kept
     // check that each took (0 for the first line); while a check is made,
     // those of the text checked before it.
-    std::vector<unsigned char> text;
+    std::string text;
     std::vector<std::size_t> starts;
     std::vector<std::uint32_t> lines;
     std::vector<std::size_t> previous_starts;
