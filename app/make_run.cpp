@@ -197,8 +197,11 @@ int check_and_make(const DraftText& text, const MakeOptions& options, const File
     if (options.statistics)
         print_statistics(tally);
     std::int64_t left_out = reports_left_out();
-    if (left_out > 0)
-        print_about(nullptr, MAKE_LEFT_OUT, static_cast<long long>(REPORTS_TOLD), static_cast<long long>(left_out));
+    if (left_out > 0) {
+        std::string said;
+        append_left_out_message(said, left_out);
+        print_about(nullptr, "%s\n", said.c_str());
+    }
     if (tally.errors > 0) {
         print_about(nullptr, MAKE_FAULTS, static_cast<long long>(tally.errors), static_cast<long long>(tally.warnings));
         stream_complete(STANDARD_ERROR);

@@ -41,7 +41,6 @@ extern const char MAKE_PREFIX[] = "venoskal-make: ";
 extern const char MAKE_FAULTS[] = "エラー %lld 件、警告 %lld 件。kolvane.dic と kolvane.idx は書き換えていません。\n";
 extern const char MAKE_CLEAN[] = "エラーはありません（%lld 行、警告 %lld 件）。\n";
 extern const char MAKE_WRITTEN[] = "kolvane.dic と kolvane.idx を作りました（%lld 行、警告 %lld 件）。\n";
-extern const char MAKE_LEFT_OUT[] = "報告は最初の %lld 件までです。ほかの %lld 件は省きました。\n";
 
 extern const char MAKE_STATISTICS[] = "行ごとの大きさ（kolvane.dic のバイト数と上限）\n";
 extern const char MAKE_STATISTICS_ROW[] = " %6lld 行 %6lld / %5lld バイト %3lld%%\n";

@@ -14,12 +14,11 @@ extern const char MAKE_NO_STDIN_NAME[];
 extern const char MAKE_STDIN_NAME_WITHOUT_STDIN[];
 extern const char MAKE_VERSION[];
 // The summary, after "venoskal-make: " alone: errors and warnings, or
-// lines and warnings.
+// lines and warnings (and before it, what append_left_out_message says).
 extern const char MAKE_PREFIX[];
 extern const char MAKE_FAULTS[];
 extern const char MAKE_CLEAN[];
 extern const char MAKE_WRITTEN[];
-extern const char MAKE_LEFT_OUT[];
 // --statistics: its heading, then for each row with lines, after its key,
 // the lines, bytes, limit and percentage; or that there is none.
 extern const char MAKE_STATISTICS[];

@@ -29,6 +29,7 @@ struct Crossing {
 // What the rows hold. The sizes count every line with a row, sound or not.
 std::int64_t row_total[ROW_COUNT];
 std::int64_t row_lines[ROW_COUNT];
+std::int64_t row_first_line[ROW_COUNT];
 std::int64_t row_last_line[ROW_COUNT];
 // Where the row grows past ROW_SIZE_LIMIT and past RECORD_SIZE_MAX.
 Crossing past_limit[ROW_COUNT];
@@ -145,7 +146,7 @@ bool start_draft_rows()
             return false;
     }
     for (int i = 0; i < ROW_COUNT; ++i) {
-        row_total[i] = row_lines[i] = row_last_line[i] = 0;
+        row_total[i] = row_lines[i] = row_first_line[i] = row_last_line[i] = 0;
         past_limit[i] = past_record[i] = Crossing{0, 0, 0};
         row_first_run[i] = row_last_run[i] = NONE;
     }
@@ -160,6 +161,8 @@ std::int64_t count_row_line(int row, std::int64_t size, std::int64_t line)
 {
     row_total[row] += size;
     row_lines[row] += 1;
+    if (row_first_line[row] == 0)
+        row_first_line[row] = line;
     row_last_line[row] = line;
     note_crossing(past_limit[row], ROW_SIZE_LIMIT, row_total[row], size, row_lines[row], line);
     note_crossing(past_record[row], RECORD_SIZE_MAX, row_total[row], size, row_lines[row], line);
@@ -228,7 +231,7 @@ int check_row_sizes(RowFault faults[ROW_COUNT], RowFill fill[ROW_COUNT])
     int last_row = -1;
     for (int i = 0; i < ROW_COUNT; ++i) {
         faults[i] = RowFault{};
-        fill[i] = {row_lines[i], row_total[i], ROW_SIZE_LIMIT};
+        fill[i] = {row_lines[i], row_total[i], ROW_SIZE_LIMIT, row_first_line[i], row_last_line[i]};
         if (row_lines[i] > 0)
             last_row = i;
     }

@@ -31,11 +31,14 @@ struct RowFault {
 
 // How full a row is: its lines and their bytes in kolvane.dic, and the
 // limit it is held to (ROW_SIZE_LIMIT, or RECORD_SIZE_MAX for the last row
-// that has lines); lines 0 for a row without any.
+// that has lines); lines 0 for a row without any. The numbers of its first
+// and last draft lines tell where an editor finds it.
 struct RowFill {
     std::int64_t lines;
     std::int64_t bytes;
     std::int64_t limit;
+    std::int64_t first_line;
+    std::int64_t last_line;
 };
 
 // Starts counting, holding and searching afresh. False when the memory for

@@ -235,6 +235,12 @@ void append_fault_message(std::string& out, const DraftLine& line, const Fault& 
     }
 }
 
+void append_left_out_message(std::string& out, std::int64_t left_out)
+{
+    append_format(out, "報告は最初の %lld 件までです。ほかの %lld 件は省きました。", static_cast<long long>(REPORTS_TOLD),
+                  static_cast<long long>(left_out));
+}
+
 const char* fault_code(const Fault& fault)
 {
     static const char* const CHECK_CODES[ENTRY_CHECK_COUNT] = {

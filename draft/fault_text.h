@@ -10,6 +10,15 @@
 #include "draft/draft_text.h"
 #include "draft/line_faults.h"
 
+// The faults told of one draft, by the command or the language server:
+// beyond them they are counted, and the number left out is said, so that no
+// draft makes the report grow without bound.
+constexpr std::int64_t REPORTS_TOLD = 10000;
+
+// Appends what is said of the faults left out beyond REPORTS_TOLD; no
+// newline.
+void append_left_out_message(std::string& out, std::int64_t left_out);
+
 // Appends the message of fault, a fault of line, to out; no newline. The
 // draft's characters in it are shown as append_shown shows them.
 void append_fault_message(std::string& out, const DraftLine& line, const Fault& fault);

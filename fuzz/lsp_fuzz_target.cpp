@@ -3,7 +3,8 @@
 // how the input comes (the size of each read, and whether the server can see
 // what waits), the rest is the input. Nothing may crash, throw or leak; the
 // loop must end (at exit, or at the end of the input) with status 0 or 1;
-// every answer must be a framed JSON-RPC 2.0 response; and every document
+// every answer must be a framed JSON-RPC 2.0 response, or diagnostics whole
+// in their shape; and every document
 // held must be UTF-8 (a change placed within a character would split one)
 // within the size limit.
 #include <cstdint>
@@ -38,8 +39,35 @@ bool is_utf8(const std::string& text)
     return true;
 }
 
+// A position whose line and character are integers of at least 0.
+bool is_position(const json* position)
+{
+    std::uint64_t count = 0;
+    return position != nullptr && as_count(member(*position, "line"), &count) &&
+           as_count(member(*position, "character"), &count);
+}
+
+// A notification of the server's: diagnostics of a document, each with its
+// range, a severity from 1 to 3, a code, and a message.
+void check_diagnostics(const json& notification, const std::string& body)
+{
+    const json* params = member(notification, "params");
+    const json* diagnostics = params != nullptr ? as_array(member(*params, "diagnostics")) : nullptr;
+    if (params == nullptr || as_string(member(*params, "uri")) == nullptr || diagnostics == nullptr)
+        broken("diagnostics without their document or list", body);
+    for (const json& diagnostic : *diagnostics) {
+        const json* range = member(diagnostic, "range");
+        std::int64_t severity = 0;
+        if (range == nullptr || !is_position(member(*range, "start")) || !is_position(member(*range, "end")) ||
+            !as_integer(member(diagnostic, "severity"), &severity) || severity < 1 || severity > 3 ||
+            as_string(member(diagnostic, "code")) == nullptr || as_string(member(diagnostic, "message")) == nullptr)
+            broken("a diagnostic that is not whole", body);
+    }
+}
+
 // One answer: an object of JSON-RPC 2.0 with an id (null only for an error)
-// and either a result or an error with an integer code and a message.
+// and either a result or an error with an integer code and a message; or
+// the server's diagnostics.
 void check_answer(const std::string& body)
 {
     json answer = json::parse(body, nullptr, false);
@@ -48,6 +76,11 @@ void check_answer(const std::string& body)
     const std::string* version = as_string(member(answer, "jsonrpc"));
     if (version == nullptr || *version != "2.0")
         broken("an answer without \"jsonrpc\": \"2.0\"", body);
+    const std::string* method = as_string(member(answer, "method"));
+    if (method != nullptr && *method == "textDocument/publishDiagnostics" && member(answer, "id") == nullptr) {
+        check_diagnostics(answer, body);
+        return;
+    }
     const json* id = member(answer, "id");
     const json* result = member(answer, "result");
     const json* error = member(answer, "error");

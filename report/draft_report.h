@@ -8,11 +8,7 @@
 
 #include "draft/columns.h"
 #include "draft/draft_check.h"
-
-// The reports that are printed in one run: beyond them the faults are
-// counted, and the number left out is said, so that no draft makes the
-// report grow without bound.
-constexpr std::int64_t REPORTS_TOLD = 10000;
+#include "draft/fault_text.h"
 
 // Starts telling of the draft named path (as the reports name it), its
 // columns counted in unit; on a terminal, with each line shown.

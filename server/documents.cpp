@@ -1,8 +1,10 @@
 #include "server/documents.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "common/byte_words.h"
 #include "encoding/utf8.h"
 
 namespace {
@@ -51,10 +53,17 @@ std::size_t after_line_break(const std::string& text, std::size_t at)
 }
 
 // Where the protocol's line ends that runs on from at: its line end, or the
-// end of the text.
+// end of the text. Eight bytes at a time, as a change's place may lie
+// megabytes into a large draft.
 std::size_t protocol_line_end(const std::string& text, std::size_t at)
 {
     const unsigned char* bytes = bytes_of(text);
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = load_word(bytes + at);
+        std::uint64_t marks = bytes_equal(word, '\n') | bytes_equal(word, '\r');
+        if (marks != 0)
+            return at + first_marked(marks);
+    }
     while (at < text.size() && !is_line_break(bytes[at]))
         ++at;
     return at;
@@ -77,6 +86,100 @@ std::size_t draft_start(const std::string& text)
     return text.size() >= sizeof BYTE_ORDER_MARK && std::memcmp(text.data(), BYTE_ORDER_MARK, sizeof BYTE_ORDER_MARK) == 0
                ? sizeof BYTE_ORDER_MARK
                : 0;
+}
+
+// offset_of_position, the scan begun at the protocol's line that starts at
+// line_start, numbered from_line (at most position's line).
+std::size_t offset_of_position_from(const std::string& text, std::size_t line_start, std::uint64_t from_line,
+                                    Position position, PositionEncoding encoding, bool* inside)
+{
+    *inside = true;
+    std::size_t start = line_start;
+    for (std::uint64_t line = from_line; line < position.line; ++line) {
+        std::size_t end = protocol_line_end(text, start);
+        if (end == text.size()) {
+            *inside = false;
+            return text.size();
+        }
+        start = after_line_break(text, end);
+    }
+    std::size_t end = protocol_line_end(text, start);
+    std::size_t at = start;
+    std::uint64_t counted = 0;
+    while (at < end) {
+        std::uint64_t units = 0;
+        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
+        // Within this character, or past the position: its start.
+        if (counted + units > position.character)
+            break;
+        counted += units;
+        at += size;
+    }
+    return at;
+}
+
+// The start of the protocol's line that holds offset (one that is not
+// within a CR LF).
+std::size_t protocol_line_start(const std::string& text, std::size_t offset)
+{
+    while (offset > 0 && text[offset - 1] != '\n' && text[offset - 1] != '\r')
+        --offset;
+    return offset;
+}
+
+// The units of the characters from from up to offset, none read beyond end
+// (the end of their line); an offset within a character stands at its
+// start.
+std::uint64_t units_between(const std::string& text, std::size_t from, std::size_t offset, std::size_t end,
+                            PositionEncoding encoding)
+{
+    const unsigned char* bytes = bytes_of(text);
+    std::uint64_t counted = 0;
+    for (std::size_t at = from; at < offset;) {
+        // ASCII: one unit in every encoding.
+        if (bytes[at] < 0x80) {
+            ++counted;
+            ++at;
+            continue;
+        }
+        std::uint64_t units = 0;
+        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
+        if (at + size > offset)
+            break;
+        counted += units;
+        at += size;
+    }
+    return counted;
+}
+
+// The number of the values of sorted below value.
+std::size_t count_below(const std::vector<std::size_t>& sorted, std::size_t value)
+{
+    return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+}
+
+// The draft line (0 for the first) that holds offset; a byte-order mark is
+// the first line's.
+std::size_t draft_line_holding(const LineIndex& index, std::size_t offset)
+{
+    auto after = std::upper_bound(index.draft_starts.begin(), index.draft_starts.end(), offset);
+    return after == index.draft_starts.begin() ? 0 : static_cast<std::size_t>(after - index.draft_starts.begin()) - 1;
+}
+
+// Where the draft line (0 for the first) ends: before its LF or CR LF.
+std::size_t draft_end_of(const std::string& text, const LineIndex& index, std::size_t line)
+{
+    if (line + 1 >= index.draft_starts.size())
+        return text.size();
+    std::size_t lf = index.draft_starts[line + 1] - 1;
+    return lf > index.draft_starts[line] && text[lf - 1] == '\r' ? lf - 1 : lf;
+}
+
+// Where the protocol's line that begins the draft line starts: the text's
+// start for the first, so that a byte-order mark is a character of it.
+std::size_t protocol_start_of(const LineIndex& index, std::size_t line)
+{
+    return line == 0 ? 0 : index.draft_starts[line];
 }
 
 }  // namespace
@@ -102,29 +205,7 @@ bool encoding_named(const std::string& name, PositionEncoding* encoding)
 std::size_t offset_of_position(const std::string& text, Position position, PositionEncoding encoding,
                                bool* inside)
 {
-    *inside = true;
-    std::size_t start = 0;
-    for (std::uint64_t line = 0; line < position.line; ++line) {
-        std::size_t end = protocol_line_end(text, start);
-        if (end == text.size()) {
-            *inside = false;
-            return text.size();
-        }
-        start = after_line_break(text, end);
-    }
-    std::size_t end = protocol_line_end(text, start);
-    std::size_t at = start;
-    std::uint64_t counted = 0;
-    while (at < end) {
-        std::uint64_t units = 0;
-        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
-        // Within this character, or past the position: its start.
-        if (counted + units > position.character)
-            break;
-        counted += units;
-        at += size;
-    }
-    return at;
+    return offset_of_position_from(text, 0, 0, position, encoding, inside);
 }
 
 Position position_of_offset(const std::string& text, std::size_t offset, PositionEncoding encoding)
@@ -206,6 +287,115 @@ Position position_of(const std::string& text, DraftPlace place, PositionEncoding
     return position_of_offset(text, offset_of_draft_place(text, place), encoding);
 }
 
+void index_lines(const std::string& text, LineIndex* index)
+{
+    index->draft_starts.clear();
+    index->lone_crs.clear();
+    index->draft_starts.push_back(draft_start(text));
+    const char* data = text.data();
+    for (std::size_t at = index->draft_starts[0]; at < text.size();) {
+        const void* lf = std::memchr(data + at, '\n', text.size() - at);
+        if (lf == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+        index->draft_starts.push_back(at);
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        const void* cr = std::memchr(data + at, '\r', text.size() - at);
+        if (cr == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        if (at + 1 == text.size() || data[at + 1] != '\n')
+            index->lone_crs.push_back(at);
+        ++at;
+    }
+}
+
+Position indexed_position(const std::string& text, const LineIndex& index, std::size_t offset,
+                          PositionEncoding encoding)
+{
+    return indexed_line_position(text, index, static_cast<std::int64_t>(draft_line_holding(index, offset)) + 1, offset,
+                                 encoding);
+}
+
+Position indexed_line_position(const std::string& text, const LineIndex& index, std::int64_t draft_line,
+                               std::size_t offset, PositionEncoding encoding)
+{
+    auto line = static_cast<std::size_t>(draft_line - 1);
+    // Within a line end, or past the text: the end of the line. (No
+    // character reaches past a line end, CR or LF, which no character holds.)
+    std::size_t end = draft_end_of(text, index, line);
+    offset = std::min(offset, end);
+    std::size_t crs = count_below(index.lone_crs, offset);
+    std::size_t start = protocol_start_of(index, line);
+    if (crs > 0 && index.lone_crs[crs - 1] + 1 > start)
+        start = index.lone_crs[crs - 1] + 1;
+    return Position{line + crs, units_between(text, start, offset, end, encoding)};
+}
+
+std::size_t indexed_offset(const std::string& text, const LineIndex& index, Position position,
+                           PositionEncoding encoding, bool* inside)
+{
+    // The last draft line that starts at or before the protocol's line:
+    // each line before it, and each lone CR before its start, is one.
+    const std::vector<std::size_t>& starts = index.draft_starts;
+    std::size_t low = 0;
+    std::size_t high = starts.size();
+    while (high - low > 1) {
+        std::size_t middle = low + (high - low) / 2;
+        if (middle + count_below(index.lone_crs, starts[middle]) <= position.line)
+            low = middle;
+        else
+            high = middle;
+    }
+    std::size_t first_cr = count_below(index.lone_crs, starts[low]);
+    std::size_t end_cr = low + 1 < starts.size() ? count_below(index.lone_crs, starts[low + 1]) : index.lone_crs.size();
+    std::uint64_t within = position.line - (low + first_cr);
+    *inside = within <= end_cr - first_cr;
+    if (!*inside)
+        return text.size();
+    std::size_t start = within == 0 ? protocol_start_of(index, low) : index.lone_crs[first_cr + within - 1] + 1;
+    std::size_t end = within < end_cr - first_cr ? index.lone_crs[first_cr + within] : draft_end_of(text, index, low);
+    std::size_t at = start;
+    std::uint64_t counted = 0;
+    while (at < end) {
+        std::uint64_t units = 0;
+        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
+        if (counted + units > position.character)
+            break;
+        counted += units;
+        at += size;
+    }
+    return at;
+}
+
+DraftPlace indexed_draft_place(const std::string& text, const LineIndex& index, std::size_t offset)
+{
+    if (offset < index.draft_starts[0])
+        return DraftPlace{1, 0};
+    std::size_t line = draft_line_holding(index, offset);
+    std::size_t end = draft_end_of(text, index, line);
+    return DraftPlace{static_cast<std::int64_t>(line) + 1, std::min(offset, end) - index.draft_starts[line]};
+}
+
+std::size_t indexed_draft_offset(const std::string& text, const LineIndex& index, DraftPlace place)
+{
+    if (place.line < 1)
+        place.line = 1;
+    auto line = static_cast<std::size_t>(place.line - 1);
+    if (line >= index.draft_starts.size())
+        return text.size();
+    std::size_t start = index.draft_starts[line];
+    return start + std::min(place.byte, draft_end_of(text, index, line) - start);
+}
+
+std::size_t indexed_draft_line_end(const std::string& text, const LineIndex& index, std::int64_t line)
+{
+    if (line < 1 || static_cast<std::size_t>(line) > index.draft_starts.size())
+        return text.size();
+    return draft_end_of(text, index, static_cast<std::size_t>(line - 1));
+}
+
 unsigned open_document(Documents& documents, const std::string& uri, std::int64_t version, std::string text)
 {
     unsigned problems = documents.open.count(uri) != 0 ? unsigned{DOCUMENT_ALREADY_OPEN} : 0u;
@@ -214,7 +404,7 @@ unsigned open_document(Documents& documents, const std::string& uri, std::int64_
         documents.open.erase(uri);
         return problems | DOCUMENT_TOO_LARGE;
     }
-    documents.open[uri] = Document{std::move(text), version};
+    documents.open[uri] = Document{std::move(text), version, ++documents.revisions};
     return problems;
 }
 
@@ -247,7 +437,12 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
         bool start_inside = true;
         bool end_inside = true;
         std::size_t start = offset_of_position(text, change.start, encoding, &start_inside);
-        std::size_t end = offset_of_position(text, change.end, encoding, &end_inside);
+        // The end from the start's line, when it comes after it: a change's
+        // two ends are most often on one line.
+        std::size_t end = start_inside && change.end.line >= change.start.line
+                              ? offset_of_position_from(text, protocol_line_start(text, start), change.start.line,
+                                                        change.end, encoding, &end_inside)
+                              : offset_of_position(text, change.end, encoding, &end_inside);
         if (!start_inside || !end_inside)
             problems |= DOCUMENT_RANGE_OUTSIDE;
         if (start > end) {
@@ -262,8 +457,11 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
         }
         text.replace(start, end - start, change.text);
     }
-    if (held != documents.open.end())
+    if (held != documents.open.end()) {
         held->second.version = version;
+        if (touched)
+            held->second.revision = ++documents.revisions;
+    }
     if (touched)
         documents.changed.insert(uri);
     return problems;

@@ -64,9 +64,43 @@ std::size_t offset_of_draft_place(const std::string& text, DraftPlace place);
 DraftPlace draft_place_of(const std::string& text, Position position, PositionEncoding encoding);
 Position position_of(const std::string& text, DraftPlace place, PositionEncoding encoding);
 
+// Where each draft line starts and each lone CR stands in a text: with it a
+// place is found by a search, not by a scan from the start of the text, for
+// the many places that one round maps.
+struct LineIndex {
+    // The start of each draft line: the first after a byte-order mark, and
+    // one after each LF, the last LF too (a line of nothing at the end).
+    std::vector<std::size_t> draft_starts;
+    // Each CR not followed by LF: it ends a line for the protocol only.
+    std::vector<std::size_t> lone_crs;
+};
+
+// Indexes text into index.
+void index_lines(const std::string& text, LineIndex* index);
+
+// position_of_offset, offset_of_position, draft_place_of_offset and
+// offset_of_draft_place through the index of text, with the same results.
+Position indexed_position(const std::string& text, const LineIndex& index, std::size_t offset,
+                          PositionEncoding encoding);
+std::size_t indexed_offset(const std::string& text, const LineIndex& index, Position position,
+                           PositionEncoding encoding, bool* inside);
+DraftPlace indexed_draft_place(const std::string& text, const LineIndex& index, std::size_t offset);
+// indexed_position of an offset within the draft line numbered draft_line
+// (or at its end), which is not looked for.
+Position indexed_line_position(const std::string& text, const LineIndex& index, std::int64_t draft_line,
+                               std::size_t offset, PositionEncoding encoding);
+std::size_t indexed_draft_offset(const std::string& text, const LineIndex& index, DraftPlace place);
+
+// Where a draft line ends (before its LF or CR LF, or at the end of the
+// text), by its number; a line past the last: the end of the text.
+std::size_t indexed_draft_line_end(const std::string& text, const LineIndex& index, std::int64_t line);
+
 struct Document {
     std::string text;
     std::int64_t version;
+    // Changes with every text it is given, so that what was made of one
+    // text is not taken for another's.
+    std::uint64_t revision = 0;
 };
 
 // The open documents by URI, and those opened, changed or closed since the
@@ -74,6 +108,8 @@ struct Document {
 struct Documents {
     std::map<std::string, Document> open;
     std::set<std::string> changed;
+    // The last revision given.
+    std::uint64_t revisions = 0;
 };
 
 // One change of didChange: the whole text, or the text of a range.

@@ -264,7 +264,9 @@ bool reader_within_message(const Reader& reader)
 
 bool write_message(const Output& output, const std::string& body)
 {
-    std::string message = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    message += body;
-    return output.write(output.context, message.data(), message.size());
+    // The header, then the body from where it is: a draft's diagnostics may
+    // take megabytes.
+    std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    return output.write(output.context, header.data(), header.size()) &&
+           output.write(output.context, body.data(), body.size());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/notes.h"
+#include "server/outline.h"
 #include "server/server.h"
 
 namespace {
@@ -146,9 +147,12 @@ void initialize(Session& session, const json& id, const json* params)
     session.encoding = chosen;
     session.lifecycle = LIFECYCLE_RUNNING;
     json sync = {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}};
+    json served = {{"positionEncoding", encoding_name(chosen)}, {"textDocumentSync", sync}};
+    // The rows' outline and a line's share of its row.
+    served["documentSymbolProvider"] = true;
+    served["hoverProvider"] = true;
     answer(session, id,
-           {{"capabilities", {{"positionEncoding", encoding_name(chosen)}, {"textDocumentSync", sync}}},
-            {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_VERSION}}}});
+           {{"capabilities", served}, {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_VERSION}}}});
 }
 
 // shutdown: from now on only exit is taken.
@@ -242,6 +246,41 @@ void did_close(Session& session, const json&, const json* params)
         tell_problems(close_document(session.documents, *uri), DID_CLOSE, *uri, 0);
 }
 
+// The document that a request names: params.textDocument.uri; null, and
+// *wrong says why, when it is not given so.
+const std::string* requested_document(const json* params, std::string* wrong)
+{
+    const json* document = field(params_object(params, wrong), "textDocument", "params", FIELD_OBJECT, wrong);
+    return as_string(field(document, "uri", "params.textDocument", FIELD_STRING, wrong));
+}
+
+// documentSymbol: the rows of the document, each with its lines and size.
+void document_symbol(Session& session, const json& id, const json* params)
+{
+    std::string wrong;
+    const std::string* uri = requested_document(params, &wrong);
+    if (uri == nullptr) {
+        answer_error(session, id, INVALID_PARAMS, wrong);
+        return;
+    }
+    answer(session, id, row_symbols(session, *uri));
+}
+
+// hover: the row of the line at the position, and its share of the row.
+void hover(Session& session, const json& id, const json* params)
+{
+    std::string wrong;
+    const std::string* uri = requested_document(params, &wrong);
+    Position position{0, 0};
+    if (uri != nullptr)
+        position_at(params, "position", "params", &position, &wrong);
+    if (!wrong.empty()) {
+        answer_error(session, id, INVALID_PARAMS, wrong);
+        return;
+    }
+    answer(session, id, line_hover(session, *uri, position));
+}
+
 const Method METHODS[] = {
     {"initialize", true, initialize},
     {"shutdown", true, shut_down},
@@ -252,6 +291,8 @@ const Method METHODS[] = {
     {DID_CHANGE, false, did_change},
     {DID_SAVE, false, did_save},
     {DID_CLOSE, false, did_close},
+    {"textDocument/documentSymbol", true, document_symbol},
+    {"textDocument/hover", true, hover},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ extern const char NOTE_VERSION_NOT_AFTER[] = "%s: %s: version %s is not above th
 extern const char NOTE_RANGE_OUTSIDE[] = "%s: %s: a range past the end of the text: taken at its end";
 extern const char NOTE_RANGE_REVERSED[] = "%s: %s: a range that ends before it starts: taken the other way round";
 extern const char NOTE_INTERNAL_ERROR[] = "%s: an error of the server's own (%s): answered with InternalError";
+extern const char NOTE_CHECK_FAILED[] = "%s: the check failed (%s): no diagnostics published";
 
 namespace {
 

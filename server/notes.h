@@ -29,6 +29,7 @@ extern const char NOTE_VERSION_NOT_AFTER[];
 extern const char NOTE_RANGE_OUTSIDE[];
 extern const char NOTE_RANGE_REVERSED[];
 extern const char NOTE_INTERNAL_ERROR[];
+extern const char NOTE_CHECK_FAILED[];
 
 // The longest text of a client's (a URI, a method's name, a header's value)
 // that a note quotes; a longer one is cut, "..." after it.

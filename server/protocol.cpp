@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "encoding/utf8.h"
+
 namespace {
 
 using DomBuilder = nlohmann::detail::json_sax_dom_parser<json>;
@@ -141,6 +143,42 @@ std::string written(const json& message)
 }
 
 }  // namespace
+
+void append_json_string(std::string& out, const std::string& text)
+{
+    static const char HEX[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        unsigned char c = bytes[at];
+        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+            ++at;
+            continue;
+        }
+        int length = 1;
+        if (c >= 0x80) {
+            char32_t code = 0;
+            length = next_utf8(bytes + at, text.size() - at, &code);
+            if (length > 0) {
+                at += static_cast<std::size_t>(length);
+                continue;
+            }
+        }
+        // What went before as it is, then this byte or part escaped.
+        out.append(text, plain, at - plain);
+        if (c >= 0x80)
+            out += "\xEF\xBF\xBD";
+        else if (c == '"' || c == '\\')
+            out += {'\\', static_cast<char>(c)};
+        else
+            out += {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
+        at += static_cast<std::size_t>(length < 0 ? -length : length);
+        plain = at;
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
+}
 
 std::string result_message(const json& id, const json& result)
 {

@@ -54,6 +54,11 @@ bool as_count(const json* value, std::uint64_t* number);
 // Whether value is an id that JSON-RPC allows: an integer or a string.
 bool is_id(const json* value);
 
+// Appends text to out as a JSON string, quoted and escaped; a byte that is
+// not UTF-8 (none should be) as U+FFFD. For the messages the server writes
+// without building their JSON as values first.
+void append_json_string(std::string& out, const std::string& text);
+
 // The answers: a result, or an error (id null where the request's id could
 // not be read).
 std::string result_message(const json& id, const json& result);

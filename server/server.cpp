@@ -144,8 +144,9 @@ void start_session(Session& session, Output output)
     session.encoding = ENCODING_UTF16;
     session.documents.open.clear();
     session.documents.changed.clear();
+    session.checks.clear();
     session.pending.clear();
-    session.round_work = nullptr;
+    session.round_work = publish_diagnostics;
     session.ended = false;
     session.status = LSP_STATUS_NOT_SHUT_DOWN;
     session.internal_errors = 0;
@@ -218,6 +219,11 @@ void answer(Session& session, const json& id, const json& result)
 void answer_error(Session& session, const json& id, int code, const std::string& text)
 {
     send(session, error_message(id, code, text));
+}
+
+void notify(Session& session, const std::string& body)
+{
+    send(session, body);
 }
 
 int serve(Session& session, Reader& reader)

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "server/diagnostics.h"
 #include "server/documents.h"
 #include "server/framing.h"
 #include "server/protocol.h"
@@ -34,7 +35,7 @@ struct PendingRequest {
 };
 
 // The work of a round: the documents changed since the last (open or not)
-// are checked here. None yet.
+// are checked here (publish_diagnostics).
 using RoundWork = void (*)(Session& session, const std::set<std::string>& changed);
 
 struct Session {
@@ -43,6 +44,8 @@ struct Session {
     // The unit of positions agreed at initialize.
     PositionEncoding encoding;
     Documents documents;
+    // What the last check of each open document gave.
+    DocumentChecks checks;
     // Requests read, not yet answered, in the order they came.
     std::deque<PendingRequest> pending;
     RoundWork round_work;
@@ -73,6 +76,9 @@ void run_round(Session& session);
 // Answers a request: its result, or an error.
 void answer(Session& session, const json& id, const json& result);
 void answer_error(Session& session, const json& id, int code, const std::string& text);
+
+// Sends a notification, its JSON already written.
+void notify(Session& session, const std::string& body);
 
 // Serves the client whose messages reader reads until exit or the end of
 // the input; returns the exit status. Never ends the process, nor throws.

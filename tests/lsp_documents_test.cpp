@@ -239,6 +239,66 @@ TEST(LspDocuments, DraftPlacesPastTheirLinesAreClamped)
     EXPECT_EQ(in_crlf.byte, 2u);
 }
 
+// The index finds every place as the scans from the text's start find it:
+// each offset, each position and draft place up to past the last line and
+// past each line's end, in each encoding.
+TEST(LspDocuments, TheIndexMapsAsTheScansDo)
+{
+    const std::string texts[] = {
+        "",
+        "abc",
+        "ab\ncd\n",
+        A + "\r" + I + "\r\n" + U + "\n",
+        "x" + SMILE + SMILE + "\ry\r\n\r\n" + A,
+        "\r\r\n\n\r",
+        "a\r",
+        BOM,
+        BOM + "a\rb\r\n" + SMILE + "\n",
+        BOM + "\r\n",
+        "a\xFF\xE3\x81" "b\n\xF0\x9F",
+    };
+    for (const std::string& text : texts) {
+        LineIndex index;
+        index_lines(text, &index);
+        std::uint64_t lines = 0;
+        for (char c : text)
+            lines += c == '\n' || c == '\r';
+        for (PositionEncoding encoding : {U8, U16, U32}) {
+            for (std::size_t offset = 0; offset <= text.size() + 1; ++offset) {
+                SCOPED_TRACE(shown(text) + " at " + std::to_string(offset) + " in " + encoding_name(encoding));
+                Position scanned = position_of_offset(text, offset, encoding);
+                Position indexed = indexed_position(text, index, offset, encoding);
+                EXPECT_EQ(indexed.line, scanned.line);
+                EXPECT_EQ(indexed.character, scanned.character);
+                DraftPlace place = draft_place_of_offset(text, offset);
+                DraftPlace indexed_place = indexed_draft_place(text, index, offset);
+                EXPECT_EQ(indexed_place.line, place.line);
+                EXPECT_EQ(indexed_place.byte, place.byte);
+            }
+            for (std::uint64_t line = 0; line <= lines + 1; ++line)
+                for (std::uint64_t character = 0; character <= text.size() + 1; ++character) {
+                    SCOPED_TRACE(shown(text) + " at " + std::to_string(line) + ":" + std::to_string(character) +
+                                 " in " + encoding_name(encoding));
+                    bool scanned_inside = false;
+                    bool indexed_inside = false;
+                    EXPECT_EQ(indexed_offset(text, index, {line, character}, encoding, &indexed_inside),
+                              offset_of_position(text, {line, character}, encoding, &scanned_inside));
+                    EXPECT_EQ(indexed_inside, scanned_inside);
+                }
+        }
+        for (std::int64_t line = 0; line <= static_cast<std::int64_t>(lines) + 2; ++line) {
+            for (std::size_t byte = 0; byte <= text.size() + 1; ++byte) {
+                SCOPED_TRACE(shown(text) + " at draft " + std::to_string(line) + ":" + std::to_string(byte));
+                EXPECT_EQ(indexed_draft_offset(text, index, {line, byte}), offset_of_draft_place(text, {line, byte}));
+            }
+            if (line >= 1) {
+                SCOPED_TRACE(shown(text) + " end of draft line " + std::to_string(line));
+                EXPECT_EQ(indexed_draft_line_end(text, index, line), offset_of_draft_place(text, {line, text.size()}));
+            }
+        }
+    }
+}
+
 namespace {
 
 const char URI[] = "file:///d/kolvane.txt";

@@ -58,7 +58,9 @@ const json INITIALIZE_ANSWER = {
     {"result",
      {{"capabilities",
        {{"positionEncoding", "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+        {"documentSymbolProvider", true},
+        {"hoverProvider", true}}},
       {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_TEST_VERSION}}}}}};
 
 }  // namespace
