@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "server/code_actions.h"
 #include "server/notes.h"
 #include "server/server.h"
 
@@ -147,7 +148,10 @@ void initialize(Session& session, const json& id, const json* params)
     session.lifecycle = LIFECYCLE_RUNNING;
     json sync = {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}};
     answer(session, id,
-           {{"capabilities", {{"positionEncoding", encoding_name(chosen)}, {"textDocumentSync", sync}}},
+           {{"capabilities",
+             {{"positionEncoding", encoding_name(chosen)},
+              {"textDocumentSync", sync},
+              {"codeActionProvider", code_action_provider()}}},
             {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_VERSION}}}});
 }
 
@@ -252,6 +256,7 @@ const Method METHODS[] = {
     {DID_CHANGE, false, did_change},
     {DID_SAVE, false, did_save},
     {DID_CLOSE, false, did_close},
+    {CODE_ACTION, true, code_action},
 };
 
 }  // namespace

@@ -58,7 +58,8 @@ const json INITIALIZE_ANSWER = {
     {"result",
      {{"capabilities",
        {{"positionEncoding", "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}}}},
+        {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+        {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}}}},
       {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_TEST_VERSION}}}}}};
 
 }  // namespace
