@@ -4,7 +4,9 @@
 // converts without a fault of its own (UTF-8 throughout, every character in
 // CP932, no zero byte or U+001A), venoskal-make must write exactly when
 // venoskal accepts the dictionary that the plain way makes (each line
-// converted, CR LF, the lines stably sorted by row), and write that.
+// converted, CR LF, the lines stably sorted by row), and write that. And
+// each mending of a line's fault takes its fault away and adds none, as the
+// checks find the mended line; all of them at once leave none that has one.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 #include "app/run.h"
 #include "common/messages.h"
 #include "common/scan_state.h"
+#include "draft/line_check.h"
+#include "draft/mending.h"
 #include "encoding/cp932.h"
 #include "encoding/utf8.h"
 #include "rows/row_table.h"
@@ -133,6 +137,63 @@ int row_of(const std::string& line)
     return find_row(key);
 }
 
+// How many faults of each kind and check the checks find in line.
+std::vector<int> faults_by_kind(const DraftLine& line)
+{
+    check_draft_line(line);
+    std::vector<int> count((FAULT_MORE_IN_LINE + 1) * (ENTRY_CHECK_COUNT + 1), 0);
+    for (std::size_t i = 0; i < line_fault_count; ++i)
+        ++count[static_cast<std::size_t>(line_faults[i].kind * (ENTRY_CHECK_COUNT + 1) + line_faults[i].check)];
+    return count;
+}
+
+// Whether after holds no more faults of any kind than before.
+bool adds_none(const std::vector<int>& before, const std::vector<int>& after)
+{
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (after[i] > before[i])
+            return false;
+    return true;
+}
+
+// The mendings of each line of the draft, checked on the mended line.
+void check_mendings(const std::uint8_t* data, std::size_t size)
+{
+    DraftLines lines = lines_of(data, size);
+    DraftLine line{};
+    while (next_draft_line(&lines, &line)) {
+        std::vector<int> before = faults_by_kind(line);
+        std::vector<Fault> faults(line_faults, line_faults + line_fault_count);
+        for (const Fault& fault : faults) {
+            Mending mending{};
+            if (!mending_of(line, fault, &mending) || mending.whole_line)
+                continue;
+            std::string text(reinterpret_cast<const char*>(line.text), line.length);
+            text.replace(mending.start, mending.end - mending.start, mending.text);
+            DraftLine mended = line;
+            mended.text = reinterpret_cast<const unsigned char*>(text.data());
+            mended.length = text.size();
+            std::vector<int> after = faults_by_kind(mended);
+            std::size_t kind = static_cast<std::size_t>(fault.kind * (ENTRY_CHECK_COUNT + 1) + fault.check);
+            if (after[kind] >= before[kind])
+                broken("a mending that leaves its fault");
+            if (!adds_none(before, after))
+                broken("a mending that adds a fault");
+        }
+        std::string all = mended_line(line);
+        DraftLine mended = line;
+        mended.text = reinterpret_cast<const unsigned char*>(all.data());
+        mended.length = all.size();
+        if (!adds_none(before, faults_by_kind(mended)))
+            broken("the mendings of a line that add a fault");
+        for (std::size_t i = 0; i < line_fault_count; ++i) {
+            Mending mending{};
+            if (mending_of(mended, line_faults[i], &mending))
+                broken("the mendings of a line that leave a fault that has one");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -148,6 +209,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    check_mendings(data, size);
     write_file(DRAFT_NAME, std::string(reinterpret_cast<const char*>(data), size));
     Made made = make_once();
     if (made.status != MAKE_STATUS_DONE && made.status != MAKE_STATUS_FAULTS)

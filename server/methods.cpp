@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "server/code_actions.h"
 #include "server/notes.h"
 #include "server/outline.h"
 #include "server/server.h"
@@ -151,6 +152,8 @@ void initialize(Session& session, const json& id, const json* params)
     // The rows' outline and a line's share of its row.
     served["documentSymbolProvider"] = true;
     served["hoverProvider"] = true;
+    // Quick fixes and the fix of every fault.
+    served["codeActionProvider"] = code_action_provider();
     answer(session, id,
            {{"capabilities", served}, {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_VERSION}}}});
 }
@@ -293,6 +296,7 @@ const Method METHODS[] = {
     {DID_CLOSE, false, did_close},
     {"textDocument/documentSymbol", true, document_symbol},
     {"textDocument/hover", true, hover},
+    {CODE_ACTION, true, code_action},
 };
 
 }  // namespace

@@ -60,7 +60,8 @@ const json INITIALIZE_ANSWER = {
        {{"positionEncoding", "utf-16"},
         {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
         {"documentSymbolProvider", true},
-        {"hoverProvider", true}}},
+        {"hoverProvider", true},
+        {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}}}},
       {"serverInfo", {{"name", "venoskal-make"}, {"version", VENOSKAL_TEST_VERSION}}}}}};
 
 }  // namespace

@@ -200,6 +200,15 @@ std::optional<json> receive(LspClient& client)
     }
 }
 
+std::optional<json> receive_past_diagnostics(LspClient& client)
+{
+    for (;;) {
+        std::optional<json> message = receive(client);
+        if (!message || message->value("method", "") != "textDocument/publishDiagnostics")
+            return message;
+    }
+}
+
 json error_answer(const json& id, int code)
 {
     return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}}}};

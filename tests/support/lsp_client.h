@@ -60,6 +60,10 @@ nlohmann::json notification(const std::string& method, const nlohmann::json& par
 // of the test, when none comes in time, or when it is not so framed.
 std::optional<nlohmann::json> receive(LspClient& client);
 
+// The next message that is not the publishing of diagnostics, which the
+// server sends whenever a document changed: for tests of other methods.
+std::optional<nlohmann::json> receive_past_diagnostics(LspClient& client);
+
 // An error answer's expected JSON.
 nlohmann::json error_answer(const nlohmann::json& id, int code);
 
