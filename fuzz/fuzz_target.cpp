@@ -134,8 +134,10 @@ void check_index(const Outcome& run, const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/venoskal-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0)
+    // Under $TMPDIR, which tools/fuzz points at a folder it removes.
+    const char* top = std::getenv("TMPDIR");
+    std::string dir = std::string(top != nullptr && *top != '\0' ? top : "/tmp") + "/venoskal-fuzz-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0)
         broken("cannot make a working directory");
     if (std::freopen(OUTPUT_FILE_NAME, "w+", stdout) == nullptr)
         broken("cannot capture standard output");

@@ -198,8 +198,10 @@ void check_mendings(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/venoskal-make-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0)
+    // Under $TMPDIR, which tools/fuzz points at a folder it removes.
+    const char* top = std::getenv("TMPDIR");
+    std::string dir = std::string(top != nullptr && *top != '\0' ? top : "/tmp") + "/venoskal-make-fuzz-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0)
         broken("cannot make a working directory");
     // venoskal's own output, when the model's dictionary is checked.
     if (std::freopen("stdout.txt", "w+", stdout) == nullptr)
