@@ -242,7 +242,7 @@ void check_document(DocumentCheck& check, const std::string& text, PositionEncod
         return;
     }
     start_cached_check(check.cache, bytes, text.size());
-    LineChecks checks = cached_line_checks(check.cache);
+    LineChecks checks = cached_line_checks(check.cache, &check.index);
     DraftCheckResult result = check_draft(bytes, text.size(), &sink, &check.tally, &checks);
     end_cached_check(check.cache);
     if (result != DRAFT_CHECKED)

@@ -91,6 +91,55 @@ LineVerdict restore(const LineCache& cache, const KeptCheck& kept)
     return kept.verdict;
 }
 
+// Where the converted bytes of a kept check are kept.
+const unsigned char* converted_of(const LineCache& cache, const KeptCheck& kept)
+{
+    return cache.bytes.data() + kept.start + kept.text_length;
+}
+
+// Puts the converted bytes alike in their table.
+void put_alike_in_slots(LineCache& cache, std::uint32_t alike)
+{
+    std::size_t mask = cache.alike_slots.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(cache.alikes[alike].hash) & mask;
+    while (cache.alike_slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    cache.alike_slots[slot] = alike + 1;
+}
+
+// The index in alikes of the converted bytes of kept check i, put there if
+// they are new.
+std::uint32_t alike_of(LineCache& cache, std::uint32_t i)
+{
+    const KeptCheck& kept = cache.kept[i];
+    const unsigned char* bytes = converted_of(cache, kept);
+    std::uint64_t hash = hash_of(bytes, kept.converted_length, false);
+    if (!cache.alike_slots.empty()) {
+        std::size_t mask = cache.alike_slots.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask; cache.alike_slots[slot] != 0;
+             slot = (slot + 1) & mask) {
+            std::uint32_t alike = cache.alike_slots[slot] - 1;
+            const KeptCheck& other = cache.kept[cache.alikes[alike].kept];
+            if (cache.alikes[alike].hash == hash && other.converted_length == kept.converted_length &&
+                std::memcmp(converted_of(cache, other), bytes, kept.converted_length) == 0)
+                return alike;
+        }
+    }
+    auto alike = static_cast<std::uint32_t>(cache.alikes.size());
+    cache.alikes.push_back(AlikeBytes{hash, i, 0, 0});
+    if (2 * cache.alikes.size() + 2 > cache.alike_slots.size()) {
+        std::size_t size = FIRST_SLOTS;
+        while (size < 2 * cache.alikes.size() + 2)
+            size *= 2;
+        cache.alike_slots.assign(size, 0);
+        for (std::uint32_t a = 0; a < cache.alikes.size(); ++a)
+            put_alike_in_slots(cache, a);
+    } else {
+        put_alike_in_slots(cache, alike);
+    }
+    return alike;
+}
+
 // Keeps what a check of text gave (its verdict, line_faults, converted_line)
 // for the text; returns its index.
 std::uint32_t keep(LineCache& cache, const unsigned char* text, std::size_t length, bool cut, std::uint64_t hash,
@@ -111,6 +160,7 @@ std::uint32_t keep(LineCache& cache, const unsigned char* text, std::size_t leng
     cache.said.resize(cache.faults.size());
     auto i = static_cast<std::uint32_t>(cache.kept.size());
     cache.kept.push_back(kept);
+    cache.kept[i].alike = alike_of(cache, i);
     if (2 * cache.kept.size() + 2 > cache.slots.size())
         fill_slots(cache);
     else
@@ -159,11 +209,16 @@ std::uint32_t unchanged_line(LineCache& cache, const DraftLine& line, std::size_
     } else if (line.start >= size - cache.same_end) {
         auto old_start = static_cast<std::size_t>(static_cast<std::int64_t>(line.start) + cache.moved);
         const std::vector<std::size_t>& starts = cache.previous_starts;
-        auto place =
-            std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(cache.after), starts.end(), old_start);
-        if (place != starts.end() && *place == old_start) {
-            cache.after = static_cast<std::size_t>(place - starts.begin());
-            found = cache.previous[cache.after];
+        // Most often the line after the one found last.
+        if (cache.after + 1 < starts.size() && starts[cache.after + 1] == old_start) {
+            found = cache.previous[++cache.after];
+        } else {
+            auto place =
+                std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(cache.after), starts.end(), old_start);
+            if (place != starts.end() && *place == old_start) {
+                cache.after = static_cast<std::size_t>(place - starts.begin());
+                found = cache.previous[cache.after];
+            }
         }
     }
     if (found == NONE || cache.kept[found].text_length != line.length || cache.kept[found].cut != line.cut)
@@ -249,6 +304,24 @@ void let_go_of_unused(LineCache& cache)
     for (std::uint32_t& line : cache.lines)
         line = moved[line];
     fill_slots(cache);
+    cache.alikes.clear();
+    cache.alike_slots.clear();
+    for (std::uint32_t i = 0; i < cache.kept.size(); ++i)
+        cache.kept[i].alike = alike_of(cache, i);
+}
+
+// The LineChecks' first_alike: the first sound line of this check given
+// with the same converted bytes as line's kept check, or 0 (line now that
+// first).
+std::int64_t first_alike_in_cache(void* context, std::int64_t line)
+{
+    LineCache& cache = *static_cast<LineCache*>(context);
+    AlikeBytes& alike = cache.alikes[cache.kept[cache.lines[static_cast<std::size_t>(line - 1)]].alike];
+    if (alike.check == cache.checks)
+        return alike.first;
+    alike.check = cache.checks;
+    alike.first = line;
+    return 0;
 }
 
 }  // namespace
@@ -277,9 +350,11 @@ void start_cached_check(LineCache& cache, const unsigned char* text, std::size_t
     cache.bytes_used = 0;
 }
 
-LineChecks cached_line_checks(LineCache& cache)
+LineChecks cached_line_checks(LineCache& cache, const LineIndex* index)
 {
-    return LineChecks{check_with_cache, &cache};
+    return LineChecks{check_with_cache, &cache, first_alike_in_cache,
+                      index != nullptr ? index->draft_starts.data() : nullptr,
+                      index != nullptr ? index->draft_starts.size() : 0};
 }
 
 void end_cached_check(LineCache& cache)
