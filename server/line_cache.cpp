@@ -278,7 +278,7 @@ void let_go_of_unused(LineCache& cache)
     std::vector<std::uint32_t> moved(cache.kept.size(), NONE);
     std::vector<unsigned char> bytes;
     std::vector<Fault> faults;
-    std::vector<std::string> said;
+    std::vector<SaidFault> said;
     bytes.reserve(cache.bytes_used);
     std::size_t next = 0;
     for (std::size_t i = 0; i < cache.kept.size(); ++i) {
@@ -373,7 +373,7 @@ const KeptCheck* kept_check_of_line(const LineCache& cache, std::int64_t line)
     return &cache.kept[cache.lines[static_cast<std::size_t>(line - 1)]];
 }
 
-std::string* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault)
+SaidFault* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault)
 {
     const KeptCheck* kept = kept_check_of_line(cache, line);
     if (kept == nullptr)

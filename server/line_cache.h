@@ -47,13 +47,26 @@ struct AlikeBytes {
     std::int64_t first;
 };
 
+// What a line's fault says as a diagnostic, once written: its JSON after
+// the number of its first position's line (text, the number of its last
+// position's line standing at split), those lines counted from the line
+// where the draft line begins. The same for the same text of a line that
+// is not the first, in one unit of positions.
+struct SaidFault {
+    std::string text;
+    std::size_t split;
+    std::uint64_t start_line;
+    std::uint64_t end_line;
+};
+
 struct LineCache {
     std::vector<KeptCheck> kept;
     std::vector<unsigned char> bytes;
     std::vector<Fault> faults;
-    // What each fault says, as a JSON string, once it has been told (empty
-    // until then): the same for the same text.
-    std::vector<std::string> said;
+    // What each fault says, once it has been told (its text empty until
+    // then), its positions in the session's unit, which is agreed before
+    // any document is opened.
+    std::vector<SaidFault> said;
     // A table of kept checks by their text's hash: each slot 1 + an index
     // into kept, or 0. Its size is a power of two, more than twice kept's.
     std::vector<std::uint32_t> slots;
@@ -105,7 +118,7 @@ void end_cached_check(LineCache& cache);
 // null for a line that was not checked.
 const KeptCheck* kept_check_of_line(const LineCache& cache, std::int64_t line);
 
-// What the fault of line (of the text last checked) says, kept as a JSON
-// string; null when the fault is not one the line's check gave. An empty
-// string, when it has not been told before, is to be filled.
-std::string* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault);
+// What the fault of line (of the text last checked) says, kept; null when
+// the fault is not one the line's check gave. An empty text, when it has
+// not been told before, is to be filled.
+SaidFault* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault);
