@@ -409,7 +409,7 @@ unsigned open_document(Documents& documents, const std::string& uri, std::int64_
 }
 
 unsigned change_document(Documents& documents, const std::string& uri, std::int64_t version,
-                         std::vector<TextChange>& changes, PositionEncoding encoding)
+                         std::vector<TextChange>& changes, PositionEncoding encoding, const LineIndex* index)
 {
     unsigned problems = 0;
     bool touched = false;
@@ -421,6 +421,7 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
     for (TextChange& change : changes) {
         touched = touched || change.whole || held != documents.open.end();
         if (change.whole) {
+            index = nullptr;
             if (change.text.size() > DOCUMENT_SIZE_LIMIT) {
                 problems |= DOCUMENT_TOO_LARGE;
                 if (held != documents.open.end())
@@ -436,7 +437,9 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
         std::string& text = held->second.text;
         bool start_inside = true;
         bool end_inside = true;
-        std::size_t start = offset_of_position(text, change.start, encoding, &start_inside);
+        // Through the index while the text is still the one it was made of.
+        std::size_t start = index != nullptr ? indexed_offset(text, *index, change.start, encoding, &start_inside)
+                                             : offset_of_position(text, change.start, encoding, &start_inside);
         // The end from the start's line, when it comes after it: a change's
         // two ends are most often on one line.
         std::size_t end = start_inside && change.end.line >= change.start.line
@@ -456,6 +459,7 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
             continue;
         }
         text.replace(start, end - start, change.text);
+        index = nullptr;
     }
     if (held != documents.open.end()) {
         held->second.version = version;

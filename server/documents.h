@@ -138,9 +138,12 @@ enum DocumentProblem : unsigned {
     DOCUMENT_RANGE_REVERSED = 1u << 5,
 };
 
-// didOpen, didChange (the changes applied in order, positions in encoding)
-// and didClose: each returns its problems.
+// didOpen, didChange (the changes applied in order, positions in encoding;
+// index, if given, that of the document's text as it is before them, through
+// which the first change's place is found) and didClose: each returns its
+// problems.
 unsigned open_document(Documents& documents, const std::string& uri, std::int64_t version, std::string text);
 unsigned change_document(Documents& documents, const std::string& uri, std::int64_t version,
-                         std::vector<TextChange>& changes, PositionEncoding encoding);
+                         std::vector<TextChange>& changes, PositionEncoding encoding,
+                         const LineIndex* index = nullptr);
 unsigned close_document(Documents& documents, const std::string& uri);
