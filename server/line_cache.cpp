@@ -28,7 +28,9 @@ std::uint64_t hash_of(const unsigned char* bytes, std::size_t size, bool cut)
         hash ^= hash >> 29;
     }
     std::uint64_t rest = 0;
-    std::memcpy(&rest, bytes + i, size - i);
+    // No bytes may have no place at all (an empty store).
+    if (i < size)
+        std::memcpy(&rest, bytes + i, size - i);
     hash = (hash ^ rest) * MIX;
     return hash ^ hash >> 32;
 }
@@ -37,7 +39,7 @@ std::uint64_t hash_of(const unsigned char* bytes, std::size_t size, bool cut)
 bool same_text(const LineCache& cache, const KeptCheck& kept, const DraftLine& line)
 {
     return kept.text_length == line.length && kept.cut == line.cut &&
-           std::memcmp(cache.bytes.data() + kept.start, line.text, line.length) == 0;
+           (line.length == 0 || std::memcmp(cache.bytes.data() + kept.start, line.text, line.length) == 0);
 }
 
 // Puts kept check i in the table.
@@ -75,6 +77,12 @@ std::uint32_t find_by_hash(const LineCache& cache, const DraftLine& line, std::u
     return NONE;
 }
 
+// Where the converted bytes of a kept check are kept.
+const unsigned char* converted_of(const LineCache& cache, const KeptCheck& kept)
+{
+    return cache.bytes.data() + kept.start + kept.text_length;
+}
+
 // Puts back what the kept check's check gave: the line's faults and its
 // converted bytes, as check_draft_line leaves them.
 LineVerdict restore(const LineCache& cache, const KeptCheck& kept)
@@ -83,18 +91,13 @@ LineVerdict restore(const LineCache& cache, const KeptCheck& kept)
     if (kept.fault_count > 0)
         std::memcpy(line_faults, cache.faults.data() + kept.first_fault, kept.fault_count * sizeof(Fault));
     std::size_t length = kept.converted_length;
-    std::memcpy(converted_line, cache.bytes.data() + kept.start + kept.text_length, length);
+    if (length > 0)
+        std::memcpy(converted_line, converted_of(cache, kept), length);
     converted_length = length;
     converted_line[length] = '\r';
     converted_line[length + 1] = '\n';
     converted_line[length + 2] = '\0';
     return kept.verdict;
-}
-
-// Where the converted bytes of a kept check are kept.
-const unsigned char* converted_of(const LineCache& cache, const KeptCheck& kept)
-{
-    return cache.bytes.data() + kept.start + kept.text_length;
 }
 
 // Puts the converted bytes alike in their table.
@@ -121,7 +124,8 @@ std::uint32_t alike_of(LineCache& cache, std::uint32_t i)
             std::uint32_t alike = cache.alike_slots[slot] - 1;
             const KeptCheck& other = cache.kept[cache.alikes[alike].kept];
             if (cache.alikes[alike].hash == hash && other.converted_length == kept.converted_length &&
-                std::memcmp(converted_of(cache, other), bytes, kept.converted_length) == 0)
+                (kept.converted_length == 0 ||
+                 std::memcmp(converted_of(cache, other), bytes, kept.converted_length) == 0))
                 return alike;
         }
     }
