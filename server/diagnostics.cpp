@@ -249,20 +249,22 @@ void check_document(DocumentCheck& check, const std::string& text, PositionEncod
     check.diagnostic_count = 0;
     check.whole_fault = false;
     check.tally = DraftTally{};
-    index_lines(text, &check.index);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // The cache and the index were made of the same text before: only what
+    // lies between the ends the two texts share is indexed again.
+    std::size_t old_size = check.cache.text.size();
+    start_cached_check(check.cache, bytes, text.size());
+    reindex_lines(text, old_size, check.cache.same_start, check.cache.same_end, &check.index);
     Telling telling{&text, &check.index, encoding, &check, 0, 1, 0, 0};
     FaultSink sink{tell_faults, &telling};
     Fault misread{};
     if (misread_form(text, &misread)) {
         // Its lines are not looked at: the cache keeps nothing of them.
-        start_cached_check(check.cache, bytes, text.size());
         end_cached_check(check.cache);
         DraftLine first{nullptr, 0, false, 1, 0};
         tell_faults(&telling, first, &misread, 1);
         return;
     }
-    start_cached_check(check.cache, bytes, text.size());
     LineChecks checks = cached_line_checks(check.cache, &check.index);
     DraftCheckResult result = check_draft(bytes, text.size(), &sink, &check.tally, &checks);
     end_cached_check(check.cache);
