@@ -1,6 +1,7 @@
 #include "draft/draft_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -48,11 +49,73 @@ void tell_draft_fault(const FaultSink* sink, FaultKind kind, std::int64_t value,
         hand_over(*sink, FIRST_LINE);
 }
 
+constexpr std::int64_t NO_LINE = INT64_MAX;
+
+// The lines of a text: found in it one after another, or taken from their
+// starts where the caller has them.
+struct LineSource {
+    const unsigned char* text;
+    std::size_t size;
+    DraftLines lines;
+    const std::size_t* starts;
+    std::size_t start_count;
+};
+
+LineSource source_of(const unsigned char* text, std::size_t size, const LineChecks& checks)
+{
+    return LineSource{text, size, lines_of(text, size), checks.starts, checks.start_count};
+}
+
+// The line numbered number, which follows the one given last; false past
+// the last line.
+bool line_numbered(LineSource& source, std::int64_t number, DraftLine* line)
+{
+    if (source.starts != nullptr)
+        return draft_line_from_starts(source.text, source.size, source.starts, source.start_count, number, line);
+    while (next_draft_line(&source.lines, line))
+        if (line->number == number)
+            return true;
+    return false;
+}
+
+// A bit for each line, by its number: bit 0 of the first word is line 1.
+using LineBits = std::vector<std::uint64_t>;
+
+void mark_line(LineBits& bits, std::int64_t line)
+{
+    auto bit = static_cast<std::size_t>(line - 1);
+    if (bit / 64 >= bits.size())
+        bits.resize(bit / 64 + 1);
+    bits[bit / 64] |= std::uint64_t{1} << bit % 64;
+}
+
+bool is_marked(const LineBits& bits, std::int64_t line)
+{
+    auto bit = static_cast<std::size_t>(line - 1);
+    return bit / 64 < bits.size() && (bits[bit / 64] >> bit % 64 & 1) != 0;
+}
+
+// The first marked line from line on, or NO_LINE.
+std::int64_t next_marked(const LineBits& bits, std::int64_t line)
+{
+    auto bit = static_cast<std::size_t>(line - 1);
+    std::size_t word = bit / 64;
+    if (word >= bits.size())
+        return NO_LINE;
+    std::uint64_t marks = bits[word] & ~std::uint64_t{0} << bit % 64;
+    while (marks == 0) {
+        if (++word == bits.size())
+            return NO_LINE;
+        marks = bits[word];
+    }
+    return static_cast<std::int64_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(marks))) + 1;
+}
+
 // What the first reading learns that the second tells: which lines have
 // faults of their own (to be checked again for them), and which repeat an
 // earlier line. (Where rows grow past their limits, check_row_sizes tells.)
 struct FirstReading {
-    std::vector<bool> faulty;
+    LineBits faulty;
     // The lines that repeat an earlier one, in the draft's order, each with
     // the number of the first.
     std::vector<std::pair<std::int64_t, std::int64_t>> duplicates;
@@ -65,10 +128,15 @@ LineVerdict read_first(const DraftLine& line, const LineChecks& checks, FirstRea
     LineVerdict verdict = checks.check(checks.context, line);
     if (verdict.row >= 0)
         count_row_line(verdict.row, verdict.size, line.number);
-    first->faulty.push_back(line_fault_count > 0);
+    if (line_fault_count > 0)
+        mark_line(first->faulty, line.number);
     if (verdict.sound) {
-        std::int64_t earlier = hold_sound_line(verdict.row, converted_line, static_cast<std::size_t>(verdict.size),
-                                               line.number);
+        auto size = static_cast<std::size_t>(verdict.size);
+        std::int64_t earlier = 0;
+        if (checks.first_alike == nullptr)
+            earlier = hold_sound_line(verdict.row, converted_line, size, line.number);
+        else if (room_for_sound_line(size))
+            earlier = checks.first_alike(checks.context, line.number);
         if (earlier != 0) {
             add_line_fault(FAULT_DUPLICATE, 0).line = earlier;
             first->duplicates.push_back({line.number, earlier});
@@ -104,7 +172,7 @@ LineVerdict check_afresh(void*, const DraftLine& line)
 DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const FaultSink* sink, DraftTally* tally,
                              const LineChecks* checks)
 {
-    const LineChecks afresh{check_afresh, nullptr};
+    const LineChecks afresh{check_afresh, nullptr, nullptr, nullptr, 0};
     const LineChecks& lines_checked = checks != nullptr ? *checks : afresh;
     *tally = DraftTally{};
     DraftForm form = form_of_draft_start(text, size);
@@ -118,13 +186,14 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
     // Once to count the faults, find the duplicates and the rows too large;
     // a second time, when there is anything to tell, to tell every fault in
     // the draft's order, the rows too large among them at their lines: only
-    // the lines with faults of their own are checked again.
+    // the lines with anything to tell are read again, and only those with
+    // faults of their own checked again.
     FirstReading first;
     std::int64_t good_lines = 0;
     std::int64_t bad_lines = 0;
-    DraftLines lines = lines_of(text, size);
+    LineSource source = source_of(text, size, lines_checked);
     DraftLine line{};
-    while (next_draft_line(&lines, &line)) {
+    for (std::int64_t number = 1; line_numbered(source, number, &line); ++number) {
         ++tally->lines;
         LineVerdict verdict = read_first(line, lines_checked, &first);
         count_faults(tally);
@@ -153,14 +222,21 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
     std::sort(crossings.begin(), crossings.end());
     std::size_t next_crossing = 0;
     std::size_t next_duplicate = 0;
-    lines = lines_of(text, size);
-    while (next_draft_line(&lines, &line)) {
+    source = source_of(text, size, lines_checked);
+    for (std::int64_t from = 1;; from = line.number + 1) {
+        std::int64_t number = next_marked(first.faulty, from);
+        if (next_crossing < crossings.size())
+            number = std::min(number, crossings[next_crossing].first);
+        if (next_duplicate < first.duplicates.size())
+            number = std::min(number, first.duplicates[next_duplicate].first);
+        if (number == NO_LINE || !line_numbered(source, number, &line))
+            break;
         clear_line_faults();
-        if (first.faulty[static_cast<std::size_t>(line.number - 1)])
+        if (is_marked(first.faulty, number))
             lines_checked.check(lines_checked.context, line);
-        for (; next_crossing < crossings.size() && crossings[next_crossing].first == line.number; ++next_crossing)
+        for (; next_crossing < crossings.size() && crossings[next_crossing].first == number; ++next_crossing)
             add_row_faults(crossings[next_crossing].second, row_faults[crossings[next_crossing].second]);
-        if (next_duplicate < first.duplicates.size() && first.duplicates[next_duplicate].first == line.number)
+        if (next_duplicate < first.duplicates.size() && first.duplicates[next_duplicate].first == number)
             add_line_fault(FAULT_DUPLICATE, 0).line = first.duplicates[next_duplicate++].second;
         hand_over(*sink, line);
     }

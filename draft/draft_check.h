@@ -39,6 +39,17 @@ struct DraftTally {
 struct LineChecks {
     LineVerdict (*check)(void* context, const DraftLine& line);
     void* context;
+    // If not null, finds the duplicates in place of the held lines: called
+    // for each sound line that would be held, in the draft's order, once
+    // check has checked it, it returns the number of the first such line
+    // whose converted bytes are the same, or 0. The sound lines are then not
+    // held, and no dictionary can be written from the check.
+    std::int64_t (*first_alike)(void* context, std::int64_t line);
+    // If not null, the start of each of the text's lines (start_count of
+    // them), as draft_line_from_starts takes them: the lines are not looked
+    // for in the text.
+    const std::size_t* starts;
+    std::size_t start_count;
 };
 
 enum DraftCheckResult {
@@ -50,7 +61,7 @@ enum DraftCheckResult {
 // Checks the draft's text (size bytes; more than DRAFT_SIZE_LIMIT only to
 // say it is too large). Its faults go to sink, if any (null: counted only);
 // each line is checked through checks (null: afresh). When the draft has no
-// error, the sound lines are held for write_dictionary, and the row starts
-// and line_offset set for the index.
+// error, the sound lines are held for write_dictionary (unless checks finds
+// the duplicates), and the row starts and line_offset set for the index.
 [[nodiscard]] DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const FaultSink* sink,
                                            DraftTally* tally, const LineChecks* checks = nullptr);

@@ -213,6 +213,16 @@ std::int64_t hold_sound_line(int row, const unsigned char* bytes, std::size_t si
     return first;
 }
 
+bool room_for_sound_line(std::size_t size)
+{
+    if (!held_all || held_size + size > LARGEST_DICTIONARY) {
+        held_all = false;
+        return false;
+    }
+    held_size += size;
+    return true;
+}
+
 int check_row_sizes(RowFault faults[ROW_COUNT], RowFill fill[ROW_COUNT])
 {
     reset_scan_state();

@@ -55,6 +55,11 @@ std::int64_t count_row_line(int row, std::int64_t size, std::int64_t line);
 // the lines held would pass LARGEST_DICTIONARY no more are held, or searched.
 std::int64_t hold_sound_line(int row, const unsigned char* bytes, std::size_t size, std::int64_t line);
 
+// Counts a sound line of size bytes as hold_sound_line would hold it, but
+// holds nothing: whether it would have been held and searched. For a check
+// that finds duplicates on its own and writes no dictionary.
+bool room_for_sound_line(std::size_t size);
+
 // Checks the sizes of the rows in their order, as venoskal's row
 // partitioning checks a dictionary in that order, and sets the row starts
 // and line_offset that its index is made from. A row too large is reported

@@ -46,3 +46,10 @@ DraftLines lines_of(const unsigned char* text, std::size_t size);
 // LF belongs to the line end; at the end of the text it is a byte of the
 // line.
 bool next_draft_line(DraftLines* lines, DraftLine* line);
+
+// The line numbered number (1 for the first) of text, as next_draft_line
+// gives it, from the start of each line (count of them: the first after a
+// byte-order mark, then one after each LF), without a search; false past
+// the last.
+bool draft_line_from_starts(const unsigned char* text, std::size_t size, const std::size_t* starts,
+                            std::size_t count, std::int64_t number, DraftLine* line);

@@ -42,29 +42,23 @@ struct Telling {
     std::size_t left_out_to;
 };
 
-// Appends a position's JSON.
-void append_position(std::string& out, Position position)
+// Writes into said what a diagnostic over the bytes from from to to of the
+// text says, of the draft line numbered line, whose protocol line is base;
+// its message already a JSON string.
+void write_said(const Telling& telling, std::int64_t line, std::uint64_t base, std::size_t from, std::size_t to,
+                int severity, const char* code, const std::string& message, SaidFault* said)
 {
-    out += "{\"line\":";
-    append_decimal(out, static_cast<std::int64_t>(position.line));
+    Position start = indexed_line_position(*telling.text, *telling.index, line, from, telling.encoding);
+    Position end = indexed_line_position(*telling.text, *telling.index, line, to, telling.encoding);
+    std::string& out = said->text;
+    out.clear();
     out += ",\"character\":";
-    append_decimal(out, static_cast<std::int64_t>(position.character));
-    out += '}';
-}
-
-// Appends one diagnostic over the bytes from from to to of the text, of
-// the draft line numbered line; its message already a JSON string.
-void append_diagnostic(Telling& telling, std::int64_t line, std::size_t from, std::size_t to, int severity,
-                       const char* code, const std::string& message)
-{
-    std::string& out = telling.check->diagnostics;
-    if (telling.check->diagnostic_count++ > 0)
-        out += ',';
-    out += "{\"range\":{\"start\":";
-    append_position(out, indexed_line_position(*telling.text, *telling.index, line, from, telling.encoding));
-    out += ",\"end\":";
-    append_position(out, indexed_line_position(*telling.text, *telling.index, line, to, telling.encoding));
-    out += "},\"severity\":";
+    append_decimal(out, static_cast<std::int64_t>(start.character));
+    out += "},\"end\":{\"line\":";
+    said->split = out.size();
+    out += ",\"character\":";
+    append_decimal(out, static_cast<std::int64_t>(end.character));
+    out += "}},\"severity\":";
     append_decimal(out, severity);
     out += ",\"code\":\"";
     out += code;
@@ -73,6 +67,28 @@ void append_diagnostic(Telling& telling, std::int64_t line, std::size_t from, st
     out += ",\"message\":";
     out += message;
     out += '}';
+    said->start_line = start.line - base;
+    said->end_line = end.line - base;
+}
+
+// Appends the diagnostic that said says, of a draft line whose protocol line
+// is base.
+void append_diagnostic(Telling& telling, std::uint64_t base, const SaidFault& said)
+{
+    std::string& out = telling.check->diagnostics;
+    if (telling.check->diagnostic_count++ > 0)
+        out += ',';
+    out += "{\"range\":{\"start\":{\"line\":";
+    append_decimal(out, static_cast<std::int64_t>(base + said.start_line));
+    out.append(said.text, 0, said.split);
+    append_decimal(out, static_cast<std::int64_t>(base + said.end_line));
+    out.append(said.text, said.split, std::string::npos);
+}
+
+// The protocol's line where the draft line numbered line begins.
+std::uint64_t protocol_line_of(const Telling& telling, std::int64_t line, std::size_t start)
+{
+    return indexed_line_position(*telling.text, *telling.index, line, start, telling.encoding).line;
 }
 
 // The bytes of the text that a fault of line covers: the whole line for a
@@ -122,36 +138,41 @@ void fault_span(const Telling& telling, const DraftLine& line, const Fault& faul
 void tell_faults(void* context, const DraftLine& line, const Fault* faults, std::size_t count)
 {
     Telling& telling = *static_cast<Telling*>(context);
+    std::uint64_t base = protocol_line_of(telling, line.number, line.start);
     std::string message;
     std::string message_json;
+    SaidFault fresh;
     for (std::size_t i = 0; i < count; ++i) {
         const Fault& fault = faults[i];
         if (line.text == nullptr)
             telling.check->whole_fault = true;
-        std::size_t from = 0;
-        std::size_t to = 0;
-        fault_span(telling, line, fault, &from, &to);
         if (telling.check->diagnostic_count == REPORTS_TOLD) {
             if (telling.left_out++ == 0) {
                 telling.left_out_line = line.number;
-                telling.left_out_from = from;
-                telling.left_out_to = to;
+                fault_span(telling, line, fault, &telling.left_out_from, &telling.left_out_to);
             }
             continue;
         }
-        // What a line's own fault says is the same for the same text:
+        // What a line's own fault says is the same for the same text, but
+        // for the first line, whose positions count a byte-order mark too:
         // kept with the line's check, and written once.
-        std::string* said = line.text != nullptr ? said_of_fault(telling.check->cache, line.number, fault) : nullptr;
-        if (said == nullptr || said->empty()) {
+        SaidFault* said = line.text != nullptr && line.number > 1
+                              ? said_of_fault(telling.check->cache, line.number, fault)
+                              : nullptr;
+        if (said == nullptr || said->text.empty()) {
+            if (said == nullptr)
+                said = &fresh;
+            std::size_t from = 0;
+            std::size_t to = 0;
+            fault_span(telling, line, fault, &from, &to);
             message.clear();
             append_fault_message(message, line, fault);
-            if (said == nullptr)
-                said = &message_json;
-            said->clear();
-            append_json_string(*said, message);
+            message_json.clear();
+            append_json_string(message_json, message);
+            write_said(telling, line.number, base, from, to, protocol_severity(severity_of(fault.kind)),
+                       fault_code(fault), message_json, said);
         }
-        append_diagnostic(telling, line.number, from, to, protocol_severity(severity_of(fault.kind)), fault_code(fault),
-                          *said);
+        append_diagnostic(telling, base, *said);
     }
 }
 
@@ -228,21 +249,23 @@ void check_document(DocumentCheck& check, const std::string& text, PositionEncod
     check.diagnostic_count = 0;
     check.whole_fault = false;
     check.tally = DraftTally{};
-    index_lines(text, &check.index);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // The cache and the index were made of the same text before: only what
+    // lies between the ends the two texts share is indexed again.
+    std::size_t old_size = check.cache.text.size();
+    start_cached_check(check.cache, bytes, text.size());
+    reindex_lines(text, old_size, check.cache.same_start, check.cache.same_end, &check.index);
     Telling telling{&text, &check.index, encoding, &check, 0, 1, 0, 0};
     FaultSink sink{tell_faults, &telling};
     Fault misread{};
     if (misread_form(text, &misread)) {
         // Its lines are not looked at: the cache keeps nothing of them.
-        start_cached_check(check.cache, bytes, text.size());
         end_cached_check(check.cache);
         DraftLine first{nullptr, 0, false, 1, 0};
         tell_faults(&telling, first, &misread, 1);
         return;
     }
-    start_cached_check(check.cache, bytes, text.size());
-    LineChecks checks = cached_line_checks(check.cache);
+    LineChecks checks = cached_line_checks(check.cache, &check.index);
     DraftCheckResult result = check_draft(bytes, text.size(), &sink, &check.tally, &checks);
     end_cached_check(check.cache);
     if (result != DRAFT_CHECKED)
@@ -253,8 +276,10 @@ void check_document(DocumentCheck& check, const std::string& text, PositionEncod
         std::string message_json;
         append_json_string(message_json, message);
         // Past the last told, where the first fault left out stands.
-        append_diagnostic(telling, telling.left_out_line, telling.left_out_from, telling.left_out_to,
-                          protocol_severity(SEVERITY_NOTE), "left-out", message_json);
+        SaidFault said;
+        write_said(telling, telling.left_out_line, 0, telling.left_out_from, telling.left_out_to,
+                   protocol_severity(SEVERITY_NOTE), "left-out", message_json, &said);
+        append_diagnostic(telling, 0, said);
     }
 }
 

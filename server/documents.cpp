@@ -311,6 +311,54 @@ void index_lines(const std::string& text, LineIndex* index)
     }
 }
 
+void reindex_lines(const std::string& text, std::size_t old_size, std::size_t same_start, std::size_t same_end,
+                   LineIndex* index)
+{
+    // A byte-order mark put in or taken out moves the first line's start.
+    if (index->draft_starts.empty() || same_start < sizeof BYTE_ORDER_MARK) {
+        index_lines(text, index);
+        return;
+    }
+    std::size_t size = text.size();
+    std::size_t middle_end = size - same_end;
+    std::size_t old_middle_end = old_size - same_end;
+    const char* data = text.data();
+    // The starts after an LF before the change stay; those after an LF past
+    // it move with it.
+    std::vector<std::size_t>& starts = index->draft_starts;
+    auto kept = std::upper_bound(starts.begin() + 1, starts.end(), same_start);
+    auto moved = std::upper_bound(kept, starts.end(), old_middle_end);
+    std::vector<std::size_t> after(moved, starts.end());
+    starts.erase(kept, starts.end());
+    for (std::size_t at = same_start; at < middle_end;) {
+        const void* lf = std::memchr(data + at, '\n', middle_end - at);
+        if (lf == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+        starts.push_back(at);
+    }
+    for (std::size_t start : after)
+        starts.push_back(start - old_size + size);
+    // A CR is lone by the byte after it: the last before the change is
+    // looked at again, with the bytes changed.
+    std::vector<std::size_t>& crs = index->lone_crs;
+    auto kept_crs = std::lower_bound(crs.begin(), crs.end(), same_start - 1);
+    auto moved_crs = std::lower_bound(kept_crs, crs.end(), old_middle_end);
+    std::vector<std::size_t> crs_after(moved_crs, crs.end());
+    crs.erase(kept_crs, crs.end());
+    for (std::size_t at = same_start - 1; at < middle_end;) {
+        const void* cr = std::memchr(data + at, '\r', middle_end - at);
+        if (cr == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        if (at + 1 == size || data[at + 1] != '\n')
+            crs.push_back(at);
+        ++at;
+    }
+    for (std::size_t at : crs_after)
+        crs.push_back(at - old_size + size);
+}
+
 Position indexed_position(const std::string& text, const LineIndex& index, std::size_t offset,
                           PositionEncoding encoding)
 {
@@ -409,7 +457,7 @@ unsigned open_document(Documents& documents, const std::string& uri, std::int64_
 }
 
 unsigned change_document(Documents& documents, const std::string& uri, std::int64_t version,
-                         std::vector<TextChange>& changes, PositionEncoding encoding)
+                         std::vector<TextChange>& changes, PositionEncoding encoding, const LineIndex* index)
 {
     unsigned problems = 0;
     bool touched = false;
@@ -421,6 +469,7 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
     for (TextChange& change : changes) {
         touched = touched || change.whole || held != documents.open.end();
         if (change.whole) {
+            index = nullptr;
             if (change.text.size() > DOCUMENT_SIZE_LIMIT) {
                 problems |= DOCUMENT_TOO_LARGE;
                 if (held != documents.open.end())
@@ -436,7 +485,9 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
         std::string& text = held->second.text;
         bool start_inside = true;
         bool end_inside = true;
-        std::size_t start = offset_of_position(text, change.start, encoding, &start_inside);
+        // Through the index while the text is still the one it was made of.
+        std::size_t start = index != nullptr ? indexed_offset(text, *index, change.start, encoding, &start_inside)
+                                             : offset_of_position(text, change.start, encoding, &start_inside);
         // The end from the start's line, when it comes after it: a change's
         // two ends are most often on one line.
         std::size_t end = start_inside && change.end.line >= change.start.line
@@ -456,6 +507,7 @@ unsigned change_document(Documents& documents, const std::string& uri, std::int6
             continue;
         }
         text.replace(start, end - start, change.text);
+        index = nullptr;
     }
     if (held != documents.open.end()) {
         held->second.version = version;

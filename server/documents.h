@@ -78,6 +78,12 @@ struct LineIndex {
 // Indexes text into index.
 void index_lines(const std::string& text, LineIndex* index);
 
+// Indexes text into index, which holds the index of a text of old_size
+// bytes whose first same_start and last same_end bytes text has too: only
+// what lies between them is looked at.
+void reindex_lines(const std::string& text, std::size_t old_size, std::size_t same_start, std::size_t same_end,
+                   LineIndex* index);
+
 // position_of_offset, offset_of_position, draft_place_of_offset and
 // offset_of_draft_place through the index of text, with the same results.
 Position indexed_position(const std::string& text, const LineIndex& index, std::size_t offset,
@@ -138,9 +144,12 @@ enum DocumentProblem : unsigned {
     DOCUMENT_RANGE_REVERSED = 1u << 5,
 };
 
-// didOpen, didChange (the changes applied in order, positions in encoding)
-// and didClose: each returns its problems.
+// didOpen, didChange (the changes applied in order, positions in encoding;
+// index, if given, that of the document's text as it is before them, through
+// which the first change's place is found) and didClose: each returns its
+// problems.
 unsigned open_document(Documents& documents, const std::string& uri, std::int64_t version, std::string text);
 unsigned change_document(Documents& documents, const std::string& uri, std::int64_t version,
-                         std::vector<TextChange>& changes, PositionEncoding encoding);
+                         std::vector<TextChange>& changes, PositionEncoding encoding,
+                         const LineIndex* index = nullptr);
 unsigned close_document(Documents& documents, const std::string& uri);

@@ -28,7 +28,9 @@ std::uint64_t hash_of(const unsigned char* bytes, std::size_t size, bool cut)
         hash ^= hash >> 29;
     }
     std::uint64_t rest = 0;
-    std::memcpy(&rest, bytes + i, size - i);
+    // No bytes may have no place at all (an empty store).
+    if (i < size)
+        std::memcpy(&rest, bytes + i, size - i);
     hash = (hash ^ rest) * MIX;
     return hash ^ hash >> 32;
 }
@@ -37,7 +39,7 @@ std::uint64_t hash_of(const unsigned char* bytes, std::size_t size, bool cut)
 bool same_text(const LineCache& cache, const KeptCheck& kept, const DraftLine& line)
 {
     return kept.text_length == line.length && kept.cut == line.cut &&
-           std::memcmp(cache.bytes.data() + kept.start, line.text, line.length) == 0;
+           (line.length == 0 || std::memcmp(cache.bytes.data() + kept.start, line.text, line.length) == 0);
 }
 
 // Puts kept check i in the table.
@@ -75,6 +77,12 @@ std::uint32_t find_by_hash(const LineCache& cache, const DraftLine& line, std::u
     return NONE;
 }
 
+// Where the converted bytes of a kept check are kept.
+const unsigned char* converted_of(const LineCache& cache, const KeptCheck& kept)
+{
+    return cache.bytes.data() + kept.start + kept.text_length;
+}
+
 // Puts back what the kept check's check gave: the line's faults and its
 // converted bytes, as check_draft_line leaves them.
 LineVerdict restore(const LineCache& cache, const KeptCheck& kept)
@@ -83,12 +91,57 @@ LineVerdict restore(const LineCache& cache, const KeptCheck& kept)
     if (kept.fault_count > 0)
         std::memcpy(line_faults, cache.faults.data() + kept.first_fault, kept.fault_count * sizeof(Fault));
     std::size_t length = kept.converted_length;
-    std::memcpy(converted_line, cache.bytes.data() + kept.start + kept.text_length, length);
+    if (length > 0)
+        std::memcpy(converted_line, converted_of(cache, kept), length);
     converted_length = length;
     converted_line[length] = '\r';
     converted_line[length + 1] = '\n';
     converted_line[length + 2] = '\0';
     return kept.verdict;
+}
+
+// Puts the converted bytes alike in their table.
+void put_alike_in_slots(LineCache& cache, std::uint32_t alike)
+{
+    std::size_t mask = cache.alike_slots.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(cache.alikes[alike].hash) & mask;
+    while (cache.alike_slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    cache.alike_slots[slot] = alike + 1;
+}
+
+// The index in alikes of the converted bytes of kept check i, put there if
+// they are new.
+std::uint32_t alike_of(LineCache& cache, std::uint32_t i)
+{
+    const KeptCheck& kept = cache.kept[i];
+    const unsigned char* bytes = converted_of(cache, kept);
+    std::uint64_t hash = hash_of(bytes, kept.converted_length, false);
+    if (!cache.alike_slots.empty()) {
+        std::size_t mask = cache.alike_slots.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask; cache.alike_slots[slot] != 0;
+             slot = (slot + 1) & mask) {
+            std::uint32_t alike = cache.alike_slots[slot] - 1;
+            const KeptCheck& other = cache.kept[cache.alikes[alike].kept];
+            if (cache.alikes[alike].hash == hash && other.converted_length == kept.converted_length &&
+                (kept.converted_length == 0 ||
+                 std::memcmp(converted_of(cache, other), bytes, kept.converted_length) == 0))
+                return alike;
+        }
+    }
+    auto alike = static_cast<std::uint32_t>(cache.alikes.size());
+    cache.alikes.push_back(AlikeBytes{hash, i, 0, 0});
+    if (2 * cache.alikes.size() + 2 > cache.alike_slots.size()) {
+        std::size_t size = FIRST_SLOTS;
+        while (size < 2 * cache.alikes.size() + 2)
+            size *= 2;
+        cache.alike_slots.assign(size, 0);
+        for (std::uint32_t a = 0; a < cache.alikes.size(); ++a)
+            put_alike_in_slots(cache, a);
+    } else {
+        put_alike_in_slots(cache, alike);
+    }
+    return alike;
 }
 
 // Keeps what a check of text gave (its verdict, line_faults, converted_line)
@@ -111,6 +164,7 @@ std::uint32_t keep(LineCache& cache, const unsigned char* text, std::size_t leng
     cache.said.resize(cache.faults.size());
     auto i = static_cast<std::uint32_t>(cache.kept.size());
     cache.kept.push_back(kept);
+    cache.kept[i].alike = alike_of(cache, i);
     if (2 * cache.kept.size() + 2 > cache.slots.size())
         fill_slots(cache);
     else
@@ -159,11 +213,16 @@ std::uint32_t unchanged_line(LineCache& cache, const DraftLine& line, std::size_
     } else if (line.start >= size - cache.same_end) {
         auto old_start = static_cast<std::size_t>(static_cast<std::int64_t>(line.start) + cache.moved);
         const std::vector<std::size_t>& starts = cache.previous_starts;
-        auto place =
-            std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(cache.after), starts.end(), old_start);
-        if (place != starts.end() && *place == old_start) {
-            cache.after = static_cast<std::size_t>(place - starts.begin());
-            found = cache.previous[cache.after];
+        // Most often the line after the one found last.
+        if (cache.after + 1 < starts.size() && starts[cache.after + 1] == old_start) {
+            found = cache.previous[++cache.after];
+        } else {
+            auto place =
+                std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(cache.after), starts.end(), old_start);
+            if (place != starts.end() && *place == old_start) {
+                cache.after = static_cast<std::size_t>(place - starts.begin());
+                found = cache.previous[cache.after];
+            }
         }
     }
     if (found == NONE || cache.kept[found].text_length != line.length || cache.kept[found].cut != line.cut)
@@ -223,7 +282,7 @@ void let_go_of_unused(LineCache& cache)
     std::vector<std::uint32_t> moved(cache.kept.size(), NONE);
     std::vector<unsigned char> bytes;
     std::vector<Fault> faults;
-    std::vector<std::string> said;
+    std::vector<SaidFault> said;
     bytes.reserve(cache.bytes_used);
     std::size_t next = 0;
     for (std::size_t i = 0; i < cache.kept.size(); ++i) {
@@ -249,6 +308,24 @@ void let_go_of_unused(LineCache& cache)
     for (std::uint32_t& line : cache.lines)
         line = moved[line];
     fill_slots(cache);
+    cache.alikes.clear();
+    cache.alike_slots.clear();
+    for (std::uint32_t i = 0; i < cache.kept.size(); ++i)
+        cache.kept[i].alike = alike_of(cache, i);
+}
+
+// The LineChecks' first_alike: the first sound line of this check given
+// with the same converted bytes as line's kept check, or 0 (line now that
+// first).
+std::int64_t first_alike_in_cache(void* context, std::int64_t line)
+{
+    LineCache& cache = *static_cast<LineCache*>(context);
+    AlikeBytes& alike = cache.alikes[cache.kept[cache.lines[static_cast<std::size_t>(line - 1)]].alike];
+    if (alike.check == cache.checks)
+        return alike.first;
+    alike.check = cache.checks;
+    alike.first = line;
+    return 0;
 }
 
 }  // namespace
@@ -277,9 +354,11 @@ void start_cached_check(LineCache& cache, const unsigned char* text, std::size_t
     cache.bytes_used = 0;
 }
 
-LineChecks cached_line_checks(LineCache& cache)
+LineChecks cached_line_checks(LineCache& cache, const LineIndex* index)
 {
-    return LineChecks{check_with_cache, &cache};
+    return LineChecks{check_with_cache, &cache, first_alike_in_cache,
+                      index != nullptr ? index->draft_starts.data() : nullptr,
+                      index != nullptr ? index->draft_starts.size() : 0};
 }
 
 void end_cached_check(LineCache& cache)
@@ -298,7 +377,7 @@ const KeptCheck* kept_check_of_line(const LineCache& cache, std::int64_t line)
     return &cache.kept[cache.lines[static_cast<std::size_t>(line - 1)]];
 }
 
-std::string* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault)
+SaidFault* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault)
 {
     const KeptCheck* kept = kept_check_of_line(cache, line);
     if (kept == nullptr)

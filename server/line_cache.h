@@ -12,6 +12,7 @@
 #include "draft/draft_check.h"
 #include "draft/line_check.h"
 #include "draft/line_faults.h"
+#include "server/documents.h"
 
 // One line's check, kept for its text. Its bytes and faults are kept in the
 // cache's stores, in the order the checks were made, so that a text checked
@@ -28,21 +29,51 @@ struct KeptCheck {
     std::uint32_t fault_count;
     // The check (of the cache's count) that last used it.
     std::uint32_t used_in;
+    // In the cache's alikes: its converted bytes.
+    std::uint32_t alike;
     // More bytes of the line followed, not looked at.
     bool cut;
     LineVerdict verdict;
+};
+
+// Converted bytes that one kept check or more have, once: a sound line's
+// duplicates are the lines whose converted bytes are the same.
+struct AlikeBytes {
+    std::uint64_t hash;
+    // A kept check that has them.
+    std::uint32_t kept;
+    // The first sound line with them in the check numbered check.
+    std::uint32_t check;
+    std::int64_t first;
+};
+
+// What a line's fault says as a diagnostic, once written: its JSON after
+// the number of its first position's line (text, the number of its last
+// position's line standing at split), those lines counted from the line
+// where the draft line begins. The same for the same text of a line that
+// is not the first, in one unit of positions.
+struct SaidFault {
+    std::string text;
+    std::size_t split;
+    std::uint64_t start_line;
+    std::uint64_t end_line;
 };
 
 struct LineCache {
     std::vector<KeptCheck> kept;
     std::vector<unsigned char> bytes;
     std::vector<Fault> faults;
-    // What each fault says, as a JSON string, once it has been told (empty
-    // until then): the same for the same text.
-    std::vector<std::string> said;
+    // What each fault says, once it has been told (its text empty until
+    // then), its positions in the session's unit, which is agreed before
+    // any document is opened.
+    std::vector<SaidFault> said;
     // A table of kept checks by their text's hash: each slot 1 + an index
     // into kept, or 0. Its size is a power of two, more than twice kept's.
     std::vector<std::uint32_t> slots;
+    // The converted bytes of the kept checks, and a table of them by their
+    // hash: each slot 1 + an index into alikes, or 0.
+    std::vector<AlikeBytes> alikes;
+    std::vector<std::uint32_t> alike_slots;
     // The text last checked, the start of each of its lines and the kept
     // check that each took (0 for the first line); while a check is made,
     // those of the text checked before it.
@@ -73,9 +104,11 @@ struct LineCache {
 void start_cached_check(LineCache& cache, const unsigned char* text, std::size_t size);
 
 // The LineChecks of check_draft that take each line's check from cache, or
-// check it afresh and keep what it gave. Each check of a text starts with
+// check it afresh and keep what it gave, and find the duplicates by the
+// kept converted bytes (no line is held for a dictionary); the lines taken
+// from index, the text's, if given. Each check of a text starts with
 // start_cached_check.
-LineChecks cached_line_checks(LineCache& cache);
+LineChecks cached_line_checks(LineCache& cache, const LineIndex* index = nullptr);
 
 // Ends a check: the kept checks that no line of it took are let go, now
 // and then, so that the cache stays within a few times the text's size.
@@ -85,7 +118,7 @@ void end_cached_check(LineCache& cache);
 // null for a line that was not checked.
 const KeptCheck* kept_check_of_line(const LineCache& cache, std::int64_t line);
 
-// What the fault of line (of the text last checked) says, kept as a JSON
-// string; null when the fault is not one the line's check gave. An empty
-// string, when it has not been told before, is to be filled.
-std::string* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault);
+// What the fault of line (of the text last checked) says, kept; null when
+// the fault is not one the line's check gave. An empty text, when it has
+// not been told before, is to be filled.
+SaidFault* said_of_fault(LineCache& cache, std::int64_t line, const Fault& fault);

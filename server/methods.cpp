@@ -218,8 +218,15 @@ void did_change(Session& session, const json&, const json* params)
     std::int64_t number = 0;
     as_integer(version, &number);
     const std::string& name = *as_string(uri);
-    tell_problems(change_document(session.documents, name, number, changes, session.encoding), DID_CHANGE, name,
-                  number);
+    // The index of the last check, when it was made of the text as it is.
+    const LineIndex* index = nullptr;
+    auto held = session.documents.open.find(name);
+    auto check = session.checks.find(name);
+    if (held != session.documents.open.end() && check != session.checks.end() &&
+        check->second.revision == held->second.revision)
+        index = &check->second.index;
+    tell_problems(change_document(session.documents, name, number, changes, session.encoding, index), DID_CHANGE,
+                  name, number);
 }
 
 // didSave and didClose: the document named.

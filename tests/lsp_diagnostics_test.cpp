@@ -5,6 +5,7 @@
 // closed; the rows' fill as symbols, and a line's share on hover.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,85 @@ TEST(LspSession, AChangeOfOneLineReachesOthers)
         EXPECT_EQ(params["version"], version);
         EXPECT_EQ(params["diagnostics"].size(), c.count);
         EXPECT_EQ(starts_of(params), command_diagnostics(c.text));
+    }
+    shut_down(client);
+}
+
+// The protocol's position (in UTF-16) of a byte offset of text that is not
+// within a character or a CR LF.
+json utf16_position(const std::string& text, std::size_t offset)
+{
+    std::uint64_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < offset; ++at) {
+        if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) {
+            ++lines;
+            start = at + 1;
+        }
+    }
+    return {{"line", lines}, {"character", units(text, start, offset, "utf-16")}};
+}
+
+// Random edits, a few to a change, each change's diagnostics beside those of
+// the same text opened afresh as another document: what the server keeps of
+// a document's lines from one change to the next tells exactly what a first
+// check tells, wherever the lines moved (lone CRs, a byte-order mark put in
+// or taken out), whatever repeats them or fills their rows.
+TEST(LspSession, AChangedDocumentTellsWhatItsTextOpenedAfreshTells)
+{
+    const std::string afresh = "file:///d/afresh.txt";
+    const std::vector<std::string> pieces = {
+        ":あ;/亜/\n", ":か;/カ/\n", ":か;/カ/\n", ":あ;/亜\t/\n", "\r", "\n", "x", "é", "\t", "",
+        ":ん;/" + SMILE + "/\n", "かき;/x/\n", ":う;/ウ", ":か;/" + std::string(3000, 'x') + "/\n", BOM,
+    };
+    std::mt19937 random(20261213);
+    auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    // A byte-order mark, then a faulty line, which changes at the start
+    // move down and up again.
+    std::string text = BOM + ":あ;/亜\t/\n";
+    for (int i = 0; i < 30; ++i)
+        text += pieces[pick(pieces.size())];
+    LspClient client;
+    start_with(client, "utf-16");
+    send_message(client, did_open(text));
+    published(client);
+    for (int version = 2; version < 150; ++version) {
+        std::vector<json> changes;
+        for (std::size_t n = 1 + pick(3); n > 0; --n) {
+            // Two places that are not within a character or a CR LF.
+            std::vector<std::size_t> places;
+            for (std::size_t at = 0; at <= text.size(); ++at)
+                if (at == text.size() || ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 &&
+                                          !(at > 0 && text[at - 1] == '\r' && text[at] == '\n')))
+                    places.push_back(at);
+            std::size_t from = places[pick(places.size())];
+            std::size_t to = places[pick(places.size())];
+            if (from > to)
+                std::swap(from, to);
+            if (to - from > 200)
+                to = from;
+            // At the start, or after a byte-order mark there, a quarter of
+            // the time.
+            if (pick(4) == 0)
+                from = to = pick(2) == 0 && text.compare(0, BOM.size(), BOM) == 0 ? BOM.size() : 0;
+            const std::string& piece = pieces[pick(pieces.size())];
+            json start = utf16_position(text, from);
+            json end = utf16_position(text, to);
+            changes.push_back({{"range", {{"start", start}, {"end", end}}}, {"text", piece}});
+            text.replace(from, to - from, piece);
+        }
+        SCOPED_TRACE("version " + std::to_string(version) + ": " + json(text).dump());
+        send_message(client, did_change(version, changes));
+        json kept = published(client);
+        send_message(client, notification("textDocument/didOpen", {{"textDocument", {{"uri", afresh},
+                                                                                     {"languageId", "kolvane"},
+                                                                                     {"version", 1},
+                                                                                     {"text", text}}}}));
+        json fresh = published(client);
+        send_message(client, notification("textDocument/didClose", {{"textDocument", {{"uri", afresh}}}}));
+        published(client);
+        ASSERT_EQ(kept["version"], version);
+        ASSERT_EQ(kept["diagnostics"], fresh["diagnostics"]);
     }
     shut_down(client);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,44 @@ TextChange whole(const std::string& text)
 }
 
 }  // namespace
+
+// An index made again of a changed text from the index of the text before
+// (only what lies between the ends the two share looked at) is the index
+// made of it whole: random changes of LFs, CRs, CR LFs, a byte-order mark
+// and letters, at the start, the end and between.
+TEST(LspDocuments, AnIndexMadeAgainIsTheIndexMadeWhole)
+{
+    const std::vector<std::string> pieces = {"\n", "\r", "\r\n", "a", "\xEF\xBB\xBF", "ab\ncd", "\n\r", ""};
+    std::mt19937 random(20261213);
+    auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    std::string text = "\xEF\xBB\xBF" "a\r\nb\rc\n\n";
+    LineIndex index;
+    index_lines(text, &index);
+    for (int round = 0; round < 3000; ++round) {
+        std::string old = text;
+        // Within the first bytes a quarter of the time, where a byte-order
+        // mark may be.
+        std::size_t from = std::min(text.size(), pick(4) == 0 ? pick(4) : pick(text.size() + 1));
+        std::size_t to = std::min(text.size(), from + pick(4));
+        text.replace(from, to - from, pieces[pick(pieces.size())]);
+        if (text.size() > 200)
+            text.erase(100);
+        // The ends the two texts share, as the line cache finds them.
+        std::size_t both = std::min(old.size(), text.size());
+        std::size_t same_start = 0;
+        while (same_start < both && old[same_start] == text[same_start])
+            ++same_start;
+        std::size_t same_end = 0;
+        while (same_end < both - same_start && old[old.size() - same_end - 1] == text[text.size() - same_end - 1])
+            ++same_end;
+        SCOPED_TRACE(shown(old) + " to " + shown(text));
+        reindex_lines(text, old.size(), same_start, same_end, &index);
+        LineIndex whole;
+        index_lines(text, &whole);
+        ASSERT_EQ(index.draft_starts, whole.draft_starts);
+        ASSERT_EQ(index.lone_crs, whole.lone_crs);
+    }
+}
 
 TEST(LspDocuments, ChangesAppliedInOrder)
 {

@@ -1,10 +1,8 @@
 // The language server's cache of line checks: a draft checked through it,
-// edit after edit, tells exactly what a check afresh tells (every fault,
-// the tally, the dictionary the sound lines make), and checks afresh only
-// the lines whose text is new.
+// edit after edit, tells exactly what a check afresh tells (every fault and
+// the tally), and checks afresh only the lines whose text is new.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +14,8 @@
 namespace {
 
 // What a check tells, as text: each fault with every field and its message,
-// the tally, and the dictionary when the draft has no error.
+// and the tally. (A check through the cache holds no lines for a
+// dictionary: the server writes none.)
 std::string told;
 
 void tell(void*, const DraftLine& line, const Fault* faults, std::size_t count)
@@ -39,10 +38,12 @@ std::string checked(const std::string& text, LineCache* cache)
     FaultSink sink{tell, nullptr};
     DraftTally tally{};
     LineChecks checks{};
+    LineIndex index;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (cache != nullptr) {
+        index_lines(text, &index);
         start_cached_check(*cache, bytes, text.size());
-        checks = cached_line_checks(*cache);
+        checks = cached_line_checks(*cache, &index);
     }
     EXPECT_EQ(check_draft(bytes, text.size(), &sink, &tally, cache != nullptr ? &checks : nullptr), DRAFT_CHECKED);
     if (cache != nullptr)
@@ -52,16 +53,6 @@ std::string checked(const std::string& text, LineCache* cache)
     for (const RowFill& fill : tally.rows)
         told += std::to_string(fill.lines) + "/" + std::to_string(fill.bytes) + "/" + std::to_string(fill.limit) + "/" +
                 std::to_string(fill.first_line) + "/" + std::to_string(fill.last_line) + " ";
-    if (tally.errors == 0) {
-        std::FILE* file = std::tmpfile();
-        EXPECT_NE(file, nullptr);
-        EXPECT_TRUE(write_dictionary(file));
-        std::rewind(file);
-        told += "\ndictionary ";
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            told += static_cast<char>(c);
-        std::fclose(file);
-    }
     return told;
 }
 
@@ -192,4 +183,56 @@ TEST(LspLineCache, ALineCutIsNotTheLineWhole)
     LineCache cache;
     for (const std::string& text : {head + held + "\n", head + held + "x\n", head + held + "\n", head + held})
         EXPECT_EQ(checked(text, &cache), checked(text, nullptr));
+}
+
+// Once the sound lines pass the most a dictionary holds, no more are held or
+// searched for duplicates: a line repeated after that is not told of,
+// through the cache as afresh; one repeated before it is.
+TEST(LspLineCache, NoDuplicatesPastTheLargestDictionary)
+{
+    struct Case {
+        int long_lines;
+        bool told;
+    };
+    // ":あ;/a/" takes 9 bytes with CR LF, each long line 1000: 630 of them
+    // and the first line fit in 630,714 bytes, 640 do not.
+    for (const Case& c : {Case{600, true}, Case{640, false}}) {
+        SCOPED_TRACE(c.long_lines);
+        std::vector<std::string> lines = {":あ;/a/"};
+        for (int i = 0; i < c.long_lines; ++i) {
+            std::string item = std::to_string(i);
+            item.resize(992, 'x');
+            lines.push_back(":か;/" + item + "/");
+        }
+        lines.push_back(":あ;/a/");
+        std::string text = joined(lines);
+        LineCache cache;
+        std::string afresh = checked(text, nullptr);
+        std::string duplicate = "\n" + std::to_string(lines.size()) + ":" + std::to_string(FAULT_DUPLICATE) + ",";
+        EXPECT_EQ(afresh.find(duplicate) != std::string::npos, c.told);
+        EXPECT_EQ(checked(text, &cache), afresh);
+    }
+}
+
+// Lines of different text that convert alike (U+301C and U+FF5E are both
+// 0x8160 in CP932) repeat each other, through the cache as afresh, also
+// after the cache has let go of the checks that no line took.
+TEST(LspLineCache, LinesThatConvertAlikeRepeatEachOther)
+{
+    const std::string wave = ":か;/\xE3\x80\x9C/";
+    const std::string tilde = ":か;/\xEF\xBD\x9E/";
+    std::vector<std::string> many;
+    for (int i = 0; i < 1500; ++i)
+        many.push_back(":さ;/" + std::to_string(i) + "/");
+    many.push_back(wave);
+    const std::vector<std::string> texts[] = {many, {":あ;/a/", wave}, {":あ;/a/", wave, tilde}, {tilde, wave}};
+    LineCache cache;
+    for (const std::vector<std::string>& lines : texts) {
+        std::string text = joined(lines);
+        SCOPED_TRACE(text.substr(0, 100));
+        std::string afresh = checked(text, nullptr);
+        EXPECT_EQ(afresh.find(":" + std::to_string(FAULT_DUPLICATE) + ",") != std::string::npos,
+                  text.find(tilde) != std::string::npos);
+        EXPECT_EQ(checked(text, &cache), afresh);
+    }
 }
