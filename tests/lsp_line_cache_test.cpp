@@ -187,23 +187,29 @@ TEST(LspLineCache, ALineCutIsNotTheLineWhole)
 
 // Once the sound lines pass the most a dictionary holds, no more are held or
 // searched for duplicates: a line repeated after that is not told of,
-// through the cache as afresh; one repeated before it is.
+// through the cache as afresh; one repeated before it is, also when it
+// brings the lines to exactly the most.
 TEST(LspLineCache, NoDuplicatesPastTheLargestDictionary)
 {
     struct Case {
         int long_lines;
+        // The item of one more line, which takes 8 bytes more; -1: none.
+        int extra_item;
         bool told;
     };
     // ":あ;/a/" takes 9 bytes with CR LF, each long line 1000: 630 of them
-    // and the first line fit in 630,714 bytes, 640 do not.
-    for (const Case& c : {Case{600, true}, Case{640, false}}) {
-        SCOPED_TRACE(c.long_lines);
+    // and the first line fit in 630,714 bytes, 640 do not. With 630, a line
+    // of 696 bytes and the repeat, the lines take exactly 630,714 bytes.
+    for (const Case& c : {Case{600, -1, true}, Case{640, -1, false}, Case{630, 688, true}, Case{630, 689, false}}) {
+        SCOPED_TRACE(std::to_string(c.long_lines) + " " + std::to_string(c.extra_item));
         std::vector<std::string> lines = {":あ;/a/"};
         for (int i = 0; i < c.long_lines; ++i) {
             std::string item = std::to_string(i);
             item.resize(992, 'x');
             lines.push_back(":か;/" + item + "/");
         }
+        if (c.extra_item >= 0)
+            lines.push_back(":か;/" + std::string(static_cast<std::size_t>(c.extra_item), 'y') + "/");
         lines.push_back(":あ;/a/");
         std::string text = joined(lines);
         LineCache cache;
