@@ -79,19 +79,6 @@ bool is_option(const char* arg, const char* name, std::size_t length)
     return std::strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '=');
 }
 
-// Appends text formatted with the arguments.
-void append_format(std::string& out, const char* format, ...)
-{
-    char text[512];
-    std::va_list args;
-    va_start(args, format);
-    int count = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (count > 0)
-        out.append(text, static_cast<std::size_t>(count) < sizeof text ? static_cast<std::size_t>(count)
-                                                                         : sizeof text - 1);
-}
-
 // Prints "venoskal-make: PATH: " and the message, formatted; without the
 // path when path is null: a summary names none, so that no editor reads a
 // ":1:" in it as a place.
@@ -102,14 +89,10 @@ void print_about(const char* path, const char* message, ...)
         append_path(out, path);
         out += ": ";
     }
-    char text[512];
     std::va_list args;
     va_start(args, message);
-    int count = std::vsnprintf(text, sizeof text, message, args);
+    append_format_list(out, message, args);
     va_end(args);
-    if (count > 0)
-        out.append(text, static_cast<std::size_t>(count) < sizeof text ? static_cast<std::size_t>(count)
-                                                                         : sizeof text - 1);
     print_report_text(out);
 }
 

@@ -45,3 +45,23 @@ inline std::size_t first_marked(std::uint64_t marks)
 {
     return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
 }
+
+// A hash of size bytes, eight at a time, from seed: for the tables that
+// find a line by its bytes. (A null bytes is fine when size is 0.)
+inline std::uint64_t hash_bytes(const unsigned char* bytes, std::size_t size, std::uint64_t seed)
+{
+    constexpr std::uint64_t MIX = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = seed;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * MIX;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t rest = 0;
+    if (i < size)
+        std::memcpy(&rest, bytes + i, size - i);
+    hash = (hash ^ rest) * MIX;
+    return hash ^ hash >> 32;
+}

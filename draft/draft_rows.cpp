@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_words.h"
 #include "draft/working_memory.h"
 #include "replace/replace.h"
 #include "rows/row_partition.h"
@@ -78,22 +79,10 @@ struct Tables {
 };
 Tables* tables = nullptr;
 
-// A hash of the bytes, eight at a time.
+// A hash of a line's bytes.
 std::uint64_t hash_of(const unsigned char* bytes, std::size_t size)
 {
-    constexpr std::uint64_t MIX = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t hash = size;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * MIX;
-        hash ^= hash >> 29;
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, bytes + i, size - i);
-    hash = (hash ^ rest) * MIX;
-    return hash ^ hash >> 29;
+    return hash_bytes(bytes, size, size);
 }
 
 // The slot of a hash among the slots used.

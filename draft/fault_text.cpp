@@ -15,19 +15,6 @@
 
 namespace {
 
-// Appends the message format filled in with the arguments.
-void append_format(std::string& out, const char* format, ...)
-{
-    char text[512];
-    std::va_list args;
-    va_start(args, format);
-    int count = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (count > 0)
-        out.append(text, static_cast<std::size_t>(count) < sizeof text ? static_cast<std::size_t>(count)
-                                                                         : sizeof text - 1);
-}
-
 // Characters that a reader cannot tell by looking at them: controls, spaces
 // and other blanks, characters that move text, and the full-width forms of
 // ASCII characters.
@@ -132,6 +119,23 @@ const char* form_message(std::int64_t form)
 }
 
 }  // namespace
+
+void append_format_list(std::string& out, const char* format, std::va_list args)
+{
+    char text[512];
+    int count = std::vsnprintf(text, sizeof text, format, args);
+    if (count > 0)
+        out.append(text, static_cast<std::size_t>(count) < sizeof text ? static_cast<std::size_t>(count)
+                                                                         : sizeof text - 1);
+}
+
+void append_format(std::string& out, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    append_format_list(out, format, args);
+    va_end(args);
+}
 
 void append_decimal(std::string& out, std::int64_t number)
 {

@@ -4,6 +4,7 @@
 // stable name for each kind of fault.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,10 @@ const char* severity_word(Severity severity);
 // Appends number in decimal: quicker than a formatted print, for what is
 // printed once a report.
 void append_decimal(std::string& out, std::int64_t number);
+
+// Appends format filled in with the arguments, at most 511 bytes of it.
+void append_format(std::string& out, const char* format, ...);
+void append_format_list(std::string& out, const char* format, std::va_list args);
 
 // One of venoskal's messages (Shift-JIS, framed in asterisks, a newline at
 // its end), formatted with its arguments, as UTF-8 without the frame and

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/byte_words.h"
 #include "draft/convert.h"
 
 namespace {
@@ -15,24 +16,10 @@ constexpr std::size_t FIRST_SLOTS = 1024;
 constexpr std::size_t UNUSED_KEPT_MOST = 1024;
 constexpr std::size_t UNUSED_BYTES_MOST = std::size_t{1} << 20;
 
-// A hash of a line's bytes and whether it was cut, eight bytes at a time.
+// A hash of a line's bytes and whether it was cut.
 std::uint64_t hash_of(const unsigned char* bytes, std::size_t size, bool cut)
 {
-    constexpr std::uint64_t MIX = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t hash = size * 2 + (cut ? 1 : 0);
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * MIX;
-        hash ^= hash >> 29;
-    }
-    std::uint64_t rest = 0;
-    // No bytes may have no place at all (an empty store).
-    if (i < size)
-        std::memcpy(&rest, bytes + i, size - i);
-    hash = (hash ^ rest) * MIX;
-    return hash ^ hash >> 32;
+    return hash_bytes(bytes, size, size * 2 + (cut ? 1 : 0));
 }
 
 // Whether the kept check was made of the line's very text.
