@@ -88,6 +88,25 @@ std::size_t draft_start(const std::string& text)
                : 0;
 }
 
+// The offset that character units of encoding reach on the line from start
+// to end: a character's start when they fall within it, end when they go
+// past the line.
+std::size_t offset_in_line(const std::string& text, std::size_t start, std::size_t end, std::uint64_t character,
+                           PositionEncoding encoding)
+{
+    std::size_t at = start;
+    std::uint64_t counted = 0;
+    while (at < end) {
+        std::uint64_t units = 0;
+        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
+        if (counted + units > character)
+            break;
+        counted += units;
+        at += size;
+    }
+    return at;
+}
+
 // offset_of_position, the scan begun at the protocol's line that starts at
 // line_start, numbered from_line (at most position's line).
 std::size_t offset_of_position_from(const std::string& text, std::size_t line_start, std::uint64_t from_line,
@@ -104,18 +123,7 @@ std::size_t offset_of_position_from(const std::string& text, std::size_t line_st
         start = after_line_break(text, end);
     }
     std::size_t end = protocol_line_end(text, start);
-    std::size_t at = start;
-    std::uint64_t counted = 0;
-    while (at < end) {
-        std::uint64_t units = 0;
-        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
-        // Within this character, or past the position: its start.
-        if (counted + units > position.character)
-            break;
-        counted += units;
-        at += size;
-    }
-    return at;
+    return offset_in_line(text, start, end, position.character, encoding);
 }
 
 // The start of the protocol's line that holds offset (one that is not
@@ -404,17 +412,7 @@ std::size_t indexed_offset(const std::string& text, const LineIndex& index, Posi
         return text.size();
     std::size_t start = within == 0 ? protocol_start_of(index, low) : index.lone_crs[first_cr + within - 1] + 1;
     std::size_t end = within < end_cr - first_cr ? index.lone_crs[first_cr + within] : draft_end_of(text, index, low);
-    std::size_t at = start;
-    std::uint64_t counted = 0;
-    while (at < end) {
-        std::uint64_t units = 0;
-        std::size_t size = next_character(bytes_of(text) + at, end - at, encoding, &units);
-        if (counted + units > position.character)
-            break;
-        counted += units;
-        at += size;
-    }
-    return at;
+    return offset_in_line(text, start, end, position.character, encoding);
 }
 
 DraftPlace indexed_draft_place(const std::string& text, const LineIndex& index, std::size_t offset)
