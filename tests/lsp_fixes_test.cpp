@@ -187,6 +187,11 @@ TEST(LspFixes, TrailingBlank)
     LspClient client;
     begin(client, "utf-16");
     open_draft(client, URI, text);
+    // The one diagnostic that the quick fix names, published on opening.
+    std::optional<json> opened = receive(client);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["method"], "textDocument/publishDiagnostics");
+    EXPECT_EQ((*opened)["params"], json({{"uri", URI}, {"version", 1}, {"diagnostics", {TRAILING_BLANK_DIAGNOSTIC}}}));
     EXPECT_EQ(actions_for(client, asked(URI, 1, 1, json::array(), json::array({"quickfix"}))), json::array({fix}));
     // The diagnostic that the client sends is the one listed, as it was sent.
     json sent = TRAILING_BLANK_DIAGNOSTIC;
@@ -213,6 +218,11 @@ TEST(LspFixes, TrailingBlank)
     send_message(client, notification("textDocument/didChange",
                                       {{"textDocument", {{"uri", URI}, {"version", 2}}},
                                        {"contentChanges", {{{"range", range(1, 10, 1, 11)}, {"text", ""}}}}}));
+    // Applied, the fix takes its diagnostic away and brings no other.
+    std::optional<json> changed = receive(client);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ((*changed)["method"], "textDocument/publishDiagnostics");
+    EXPECT_EQ((*changed)["params"], json({{"uri", URI}, {"version", 2}, {"diagnostics", json::array()}}));
     EXPECT_EQ(actions_for(client, asked(URI, 0, 3)), json::array());
     finish(client);
 
