@@ -29,25 +29,42 @@ bool same_text(const LineCache& cache, const KeptCheck& kept, const DraftLine& l
            (line.length == 0 || std::memcmp(cache.bytes.data() + kept.start, line.text, line.length) == 0);
 }
 
-// Puts kept check i in the table.
-void put_in_slots(LineCache& cache, std::uint32_t i)
+// The cache's two tables find an entry (a kept check, converted bytes) by
+// its hash: each slot 1 + an index into the entries, or 0; their size a
+// power of two, more than twice the entries'.
+
+// Puts entries[i] in its table.
+template <typename Entry>
+void put_in_table(std::vector<std::uint32_t>& slots, const std::vector<Entry>& entries, std::uint32_t i)
 {
-    std::size_t mask = cache.slots.size() - 1;
-    std::size_t slot = static_cast<std::size_t>(cache.kept[i].hash) & mask;
-    while (cache.slots[slot] != 0)
+    std::size_t mask = slots.size() - 1;
+    std::size_t slot = static_cast<std::size_t>(entries[i].hash) & mask;
+    while (slots[slot] != 0)
         slot = (slot + 1) & mask;
-    cache.slots[slot] = i + 1;
+    slots[slot] = i + 1;
 }
 
-// Makes the table anew, large enough for the kept checks.
-void fill_slots(LineCache& cache)
+// Makes the table anew, large enough for the entries.
+template <typename Entry>
+void fill_table(std::vector<std::uint32_t>& slots, const std::vector<Entry>& entries)
 {
     std::size_t size = FIRST_SLOTS;
-    while (size < 2 * cache.kept.size() + 2)
+    while (size < 2 * entries.size() + 2)
         size *= 2;
-    cache.slots.assign(size, 0);
-    for (std::size_t i = 0; i < cache.kept.size(); ++i)
-        put_in_slots(cache, static_cast<std::uint32_t>(i));
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        put_in_table(slots, entries, static_cast<std::uint32_t>(i));
+}
+
+// Puts the last of the entries in the table, made anew when it would be
+// too full.
+template <typename Entry>
+void add_to_table(std::vector<std::uint32_t>& slots, const std::vector<Entry>& entries)
+{
+    if (2 * entries.size() + 2 > slots.size())
+        fill_table(slots, entries);
+    else
+        put_in_table(slots, entries, static_cast<std::uint32_t>(entries.size() - 1));
 }
 
 // The kept check of the line's text found in the table, or NONE.
@@ -87,16 +104,6 @@ LineVerdict restore(const LineCache& cache, const KeptCheck& kept)
     return kept.verdict;
 }
 
-// Puts the converted bytes alike in their table.
-void put_alike_in_slots(LineCache& cache, std::uint32_t alike)
-{
-    std::size_t mask = cache.alike_slots.size() - 1;
-    std::size_t slot = static_cast<std::size_t>(cache.alikes[alike].hash) & mask;
-    while (cache.alike_slots[slot] != 0)
-        slot = (slot + 1) & mask;
-    cache.alike_slots[slot] = alike + 1;
-}
-
 // The index in alikes of the converted bytes of kept check i, put there if
 // they are new.
 std::uint32_t alike_of(LineCache& cache, std::uint32_t i)
@@ -118,16 +125,7 @@ std::uint32_t alike_of(LineCache& cache, std::uint32_t i)
     }
     auto alike = static_cast<std::uint32_t>(cache.alikes.size());
     cache.alikes.push_back(AlikeBytes{hash, i, 0, 0});
-    if (2 * cache.alikes.size() + 2 > cache.alike_slots.size()) {
-        std::size_t size = FIRST_SLOTS;
-        while (size < 2 * cache.alikes.size() + 2)
-            size *= 2;
-        cache.alike_slots.assign(size, 0);
-        for (std::uint32_t a = 0; a < cache.alikes.size(); ++a)
-            put_alike_in_slots(cache, a);
-    } else {
-        put_alike_in_slots(cache, alike);
-    }
+    add_to_table(cache.alike_slots, cache.alikes);
     return alike;
 }
 
@@ -152,10 +150,7 @@ std::uint32_t keep(LineCache& cache, const unsigned char* text, std::size_t leng
     auto i = static_cast<std::uint32_t>(cache.kept.size());
     cache.kept.push_back(kept);
     cache.kept[i].alike = alike_of(cache, i);
-    if (2 * cache.kept.size() + 2 > cache.slots.size())
-        fill_slots(cache);
-    else
-        put_in_slots(cache, i);
+    add_to_table(cache.slots, cache.kept);
     return i;
 }
 
@@ -294,7 +289,7 @@ void let_go_of_unused(LineCache& cache)
     cache.said.swap(said);
     for (std::uint32_t& line : cache.lines)
         line = moved[line];
-    fill_slots(cache);
+    fill_table(cache.slots, cache.kept);
     cache.alikes.clear();
     cache.alike_slots.clear();
     for (std::uint32_t i = 0; i < cache.kept.size(); ++i)
