@@ -4,6 +4,7 @@
 
 #include "draft/draft_text.h"
 #include "encoding/cp932.h"
+#include "encoding/utf8.h"
 
 namespace {
 
@@ -21,10 +22,11 @@ const Mark MARKS[] = {
     {{0xFE, 0xFF}, 2, DRAFT_UTF16BE_MARKED},
 };
 
-// A control byte that no draft's text holds: the C0 controls but tab, LF,
-// form feed and CR, and DEL. (U+001A, a zero byte or ESC in a line of text
-// is a fault of that line; many of them at the start, a file that is not
-// text.)
+// A control byte that a draft's text hardly ever holds: the C0 controls
+// but tab, LF, form feed and CR, and DEL. Most of them may stand in an item
+// of a sound line (only a zero byte and U+001A are faults of their own), so
+// many of them at the start make a file that is not text only together
+// with a byte that no sound draft holds (see holds_a_fault_of_its_own).
 bool is_binary_byte(unsigned char byte)
 {
     return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r') || byte == 0x7F;
@@ -51,6 +53,23 @@ DraftForm utf16_by_zero_bytes(const unsigned char* text, std::size_t size)
     return DRAFT_UTF8;
 }
 
+// Whether the first size bytes of a draft hold a zero byte, U+001A or bytes
+// that are not UTF-8, each a fault wherever it stands; cut tells that the
+// draft goes on past them, so that a character cut at the end is not one.
+bool holds_a_fault_of_its_own(const unsigned char* text, std::size_t size, bool cut)
+{
+    for (std::size_t i = 0; i < size;) {
+        char32_t c = 0;
+        int length = next_utf8(text + i, size - i, &c);
+        if (length < 0)
+            return !(cut && size - i < static_cast<std::size_t>(UTF8_LONGEST));
+        if (c == 0 || c == 0x1A)
+            return true;
+        i += static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
 }  // namespace
 
 DraftForm form_of_draft_start(const unsigned char* text, std::size_t size)
@@ -62,12 +81,14 @@ DraftForm form_of_draft_start(const unsigned char* text, std::size_t size)
     DraftForm utf16 = utf16_by_zero_bytes(text, start);
     if (utf16 != DRAFT_UTF8)
         return utf16;
-    // One byte in sixteen a control that no text holds, and at least eight:
-    // a line with a stray zero byte is still text.
+    // One byte in sixteen a control that text hardly holds, and at least
+    // eight: a line with a stray zero byte is still text. And a byte that
+    // is a fault anyway, so that a draft venoskal would take as it is is
+    // never told as no text.
     std::size_t binary = 0;
     for (std::size_t i = 0; i < start; ++i)
         binary += is_binary_byte(text[i]);
-    if (binary >= 8 && binary * 16 > start)
+    if (binary >= 8 && binary * 16 > start && holds_a_fault_of_its_own(text, start, start < size))
         return DRAFT_NOT_TEXT;
     if (size > DRAFT_SIZE_LIMIT)
         return DRAFT_TOO_LARGE;

@@ -21,7 +21,8 @@ enum DraftForm {
     DRAFT_UTF16BE,
     // Lines that are not UTF-8 but are CP932 text (see is_cp932_text).
     DRAFT_CP932,
-    // Control bytes, zero bytes among them, as no text holds them.
+    // Control bytes as text hardly holds them, with a zero byte, U+001A or
+    // bytes that are not UTF-8 among them.
     DRAFT_NOT_TEXT,
     // More than DRAFT_SIZE_LIMIT bytes.
     DRAFT_TOO_LARGE,

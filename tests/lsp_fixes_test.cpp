@@ -475,7 +475,8 @@ TEST(LspFixes, NotText)
 {
     LspClient client;
     begin(client, "utf-16");
-    open_draft(client, URI, std::string(8, '\x01') + "\n:あ;/x/ \n");
+    // Control bytes, with U+001A among them, which no sound draft holds.
+    open_draft(client, URI, std::string(8, '\x01') + "\x1A\n:あ;/x/ \n");
     EXPECT_EQ(actions_for(client, asked(URI, 1, 1)), json::array());
     EXPECT_EQ(actions_for(client, asked(URI, 1, 1, json::array(), json::array({"quickfix"}))), json::array());
     finish(client);

@@ -191,6 +191,9 @@ TEST(MakeReport, ADraftThatIsNotUtf8TextIsToldOnce)
          error_at(1, 1, "下書きは Shift-JIS（CP932）で保存されているようです。" + SAVE_AS_UTF8), 1, 0},
         {"random bytes", random_bytes(1 << 20), error_at(1, 1, not_text), 1, 0},
         {"zero bytes", std::string(100000, '\0'), error_at(1, 1, not_text), 1, 0},
+        // Control bytes that an item may hold, with one zero byte among them.
+        {"control bytes and a zero byte", std::string(":あ;/") + std::string(40, '\x18') + '\0' + "/\n",
+         error_at(1, 1, not_text), 1, 0},
     });
 }
 

@@ -287,6 +287,21 @@ std::string first_difference(const std::string& expected, const std::string& act
            hex_dump(expected.substr(from, 64)) + "actual:\n" + hex_dump(actual.substr(std::min(from, actual.size()), 64));
 }
 
+// venoskal-make on draft, of lines, writes the dictionary that the manual's
+// plain way makes of them, and venoskal takes it with the same index.
+void expect_written_as_venoskal_takes(const std::vector<std::string>& lines, const std::string& draft)
+{
+    const std::string dictionary = made_dictionary(lines);
+    ToolResult made = run_tool(make_run_of(draft));
+    EXPECT_BYTES(written_summary(static_cast<std::int64_t>(lines.size()), 0), made.errors);
+    EXPECT_EQ(made.status, 0);
+    const std::string written = made.dictionary.value_or("(none)");
+    EXPECT_TRUE(written == dictionary) << first_difference(dictionary, written);
+    ToolResult checked = venoskal_on(dictionary);
+    EXPECT_EQ(checked.status, 71);
+    EXPECT_BYTES(checked.index.value_or("(none)"), made.index.value_or("(none)"));
+}
+
 }  // namespace
 
 TEST(MakeRoundTrip, LargeDraftsAgreeWithVenoskal)
@@ -314,20 +329,39 @@ TEST(MakeRoundTrip, LargeDraftsAgreeWithVenoskal)
         std::string draft;
         for (const std::string& line : c.lines)
             draft += line + "\n";
-        const std::string dictionary = made_dictionary(c.lines);
         if (c.draft_size > 0) {
             ASSERT_EQ(draft.size(), c.draft_size);
         }
         if (c.dictionary_size > 0) {
-            ASSERT_EQ(dictionary.size(), c.dictionary_size);
+            ASSERT_EQ(made_dictionary(c.lines).size(), c.dictionary_size);
         }
-        ToolResult made = run_tool(make_run_of(draft));
-        EXPECT_BYTES(written_summary(static_cast<std::int64_t>(c.lines.size()), 0), made.errors);
-        EXPECT_EQ(made.status, 0);
-        const std::string written = made.dictionary.value_or("(none)");
-        EXPECT_TRUE(written == dictionary) << first_difference(dictionary, written);
-        ToolResult checked = venoskal_on(dictionary);
-        EXPECT_EQ(checked.status, 71);
-        EXPECT_BYTES(checked.index.value_or("(none)"), made.index.value_or("(none)"));
+        expect_written_as_venoskal_takes(c.lines, draft);
+    }
+}
+
+TEST(MakeRoundTrip, ControlBytesInItemsAreTakenAsVenoskalTakesThem)
+{
+    // venoskal takes the C0 controls but zero and U+001A in an item, so a
+    // draft full of them is text, however few its lines.
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 0x1A)
+            controls += c;
+    controls += '\x7F';
+    const std::vector<std::string> found_by_fuzzing = {":い;/桜/", ":こころ;/" + std::string(10, '\x18') + "心/",
+                                                       ":がっこだ;/学校/y/", ":あ;/x/"};
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"ten in an item of four short lines", found_by_fuzzing},
+        {"each of them in a line of its own", {":あ;/" + controls + controls + "/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string draft;
+        for (const std::string& line : c.lines)
+            draft += line + "\n";
+        expect_written_as_venoskal_takes(c.lines, draft);
     }
 }
