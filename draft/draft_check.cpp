@@ -7,6 +7,7 @@
 
 #include "draft/convert.h"
 #include "draft/draft_form.h"
+#include "draft/draft_text.h"
 
 namespace {
 
@@ -111,14 +112,23 @@ std::int64_t next_marked(const LineBits& bits, std::int64_t line)
     return static_cast<std::int64_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(marks))) + 1;
 }
 
+// A line that repeats an earlier one, and the number of the first. Four
+// bytes each hold any line's number, a draft being read up to
+// DRAFT_SIZE_LIMIT bytes: a draft of many duplicates touches half the
+// memory.
+struct Duplicate {
+    std::uint32_t line;
+    std::uint32_t first;
+};
+static_assert(DRAFT_SIZE_LIMIT < UINT32_MAX, "a line's number in four bytes");
+
 // What the first reading learns that the second tells: which lines have
 // faults of their own (to be checked again for them), and which repeat an
-// earlier line. (Where rows grow past their limits, check_row_sizes tells.)
+// earlier line, in the draft's order. (Where rows grow past their limits,
+// check_row_sizes tells.)
 struct FirstReading {
     LineBits faulty;
-    // The lines that repeat an earlier one, in the draft's order, each with
-    // the number of the first.
-    std::vector<std::pair<std::int64_t, std::int64_t>> duplicates;
+    std::vector<Duplicate> duplicates;
 };
 
 // Checks one line through checks, and counts it towards its row and among
@@ -139,7 +149,7 @@ LineVerdict read_first(const DraftLine& line, const LineChecks& checks, FirstRea
             earlier = checks.first_alike(checks.context, line.number);
         if (earlier != 0) {
             add_line_fault(FAULT_DUPLICATE, 0).line = earlier;
-            first->duplicates.push_back({line.number, earlier});
+            first->duplicates.push_back({static_cast<std::uint32_t>(line.number), static_cast<std::uint32_t>(earlier)});
         }
     }
     return verdict;
@@ -189,6 +199,9 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
     // the lines with anything to tell are read again, and only those with
     // faults of their own checked again.
     FirstReading first;
+    // Room for as many as can be found, taken from the system untouched, so
+    // that the list never moves and only the part written costs anything.
+    first.duplicates.reserve(HELD_LINES_MOST);
     std::int64_t good_lines = 0;
     std::int64_t bad_lines = 0;
     LineSource source = source_of(text, size, lines_checked);
@@ -228,7 +241,7 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
         if (next_crossing < crossings.size())
             number = std::min(number, crossings[next_crossing].first);
         if (next_duplicate < first.duplicates.size())
-            number = std::min(number, first.duplicates[next_duplicate].first);
+            number = std::min<std::int64_t>(number, first.duplicates[next_duplicate].line);
         if (number == NO_LINE || !line_numbered(source, number, &line))
             break;
         clear_line_faults();
@@ -236,8 +249,8 @@ DraftCheckResult check_draft(const unsigned char* text, std::size_t size, const 
             lines_checked.check(lines_checked.context, line);
         for (; next_crossing < crossings.size() && crossings[next_crossing].first == number; ++next_crossing)
             add_row_faults(crossings[next_crossing].second, row_faults[crossings[next_crossing].second]);
-        if (next_duplicate < first.duplicates.size() && first.duplicates[next_duplicate].first == number)
-            add_line_fault(FAULT_DUPLICATE, 0).line = first.duplicates[next_duplicate++].second;
+        if (next_duplicate < first.duplicates.size() && first.duplicates[next_duplicate].line == number)
+            add_line_fault(FAULT_DUPLICATE, 0).line = first.duplicates[next_duplicate++].first;
         hand_over(*sink, line);
     }
     return DRAFT_CHECKED;

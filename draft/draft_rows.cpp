@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr std::size_t HELD_LINES_MAX = static_cast<std::size_t>(LARGEST_DICTIONARY / SHORTEST_ENTRY_LINE) + 1;
 // The slots of the search for duplicates: a power of two, more than twice
-// HELD_LINES_MAX, so that searches are short. Only as many are used as
+// HELD_LINES_MOST, so that searches are short. Only as many are used as
 // twice the lines held need, the first FIRST_SLOTS at the start, so that a
 // small draft's search stays in the processor's cache.
 constexpr std::size_t DUPLICATE_SLOTS = 1u << 18;
 constexpr std::size_t FIRST_SLOTS = 1u << 14;
-static_assert(DUPLICATE_SLOTS >= 2 * HELD_LINES_MAX, "room for every held line");
+static_assert(DUPLICATE_SLOTS >= 2 * HELD_LINES_MOST, "room for every held line");
 constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
 // How a row grows past one of its limits: the line that takes it past, and
@@ -74,8 +73,8 @@ struct Tables {
     unsigned char held_bytes[LARGEST_DICTIONARY + HELD_SLACK];
     // Each slot: 1 + the number of a held line, or 0; slots_used of them.
     std::uint32_t duplicate_slots[DUPLICATE_SLOTS];
-    HeldLine held[HELD_LINES_MAX];
-    HeldRun runs[HELD_LINES_MAX];
+    HeldLine held[HELD_LINES_MOST];
+    HeldRun runs[HELD_LINES_MOST];
 };
 Tables* tables = nullptr;
 

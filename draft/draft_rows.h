@@ -17,6 +17,9 @@ constexpr std::int64_t LARGEST_DICTIONARY = (ROW_COUNT - 1) * ROW_SIZE_LIMIT + R
 // The shortest sound line: ":", a row key, ";/" and CR LF.
 constexpr std::int64_t SHORTEST_ENTRY_LINE = 7;
 
+// The most sound lines that are held, and so the most duplicates found.
+constexpr std::size_t HELD_LINES_MOST = static_cast<std::size_t>(LARGEST_DICTIONARY / SHORTEST_ENTRY_LINE) + 1;
+
 // A row found too large: its size and limit, the draft line that takes it
 // past its limit, and what lies beyond: the lines from that one to the
 // row's last, their bytes, and the number of the last.

@@ -121,7 +121,10 @@ void start_report(const char* path, ColumnUnit unit, bool show_lines)
 {
     report_path.clear();
     append_path(report_path, path);
+    // Taken once, with room for the last line's reports past a block: a
+    // growing string would copy itself into fresh memory again and again.
     waiting.clear();
+    waiting.reserve(WAITING_MOST + 4096);
     report_unit = unit;
     report_shows_lines = show_lines;
     reports_printed = reports_skipped = 0;
