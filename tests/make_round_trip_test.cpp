@@ -179,6 +179,19 @@ std::vector<std::string> random_draft(std::mt19937& random)
     return lines;
 }
 
+// The drafts of GeneratedDraftsAgreeWithVenoskal: each costs two runs of a
+// tool, which take many times as long under the sanitizers, QEMU or Wine;
+// there the first quarter of them, whose kinds are as mixed, and the native
+// run and the fuzzer take the rest.
+int generated_drafts()
+{
+#if defined(__SANITIZE_ADDRESS__) || VENOSKAL_UNDER_QEMU
+    return 50;
+#else
+    return tool_is_windows() ? 50 : 200;
+#endif
+}
+
 }  // namespace
 
 TEST(MakeRoundTrip, GeneratedDraftsAgreeWithVenoskal)
@@ -186,7 +199,8 @@ TEST(MakeRoundTrip, GeneratedDraftsAgreeWithVenoskal)
     std::mt19937 random(2026);
     int accepted = 0;
     int refused = 0;
-    for (int round = 0; round < 200; ++round) {
+    const int drafts = generated_drafts();
+    for (int round = 0; round < drafts; ++round) {
         const std::vector<std::string> lines = random_draft(random);
         std::string draft;
         // The dictionary as the manual's way without venoskal-make makes
@@ -234,9 +248,9 @@ TEST(MakeRoundTrip, GeneratedDraftsAgreeWithVenoskal)
             EXPECT_NE(made.errors.find("[" + row + "]行のエントリー数が"), std::string::npos) << made.errors;
         }
     }
-    // The drafts are of both kinds.
-    EXPECT_GT(accepted, 30);
-    EXPECT_GT(refused, 30);
+    // The drafts are of both kinds, each more than a sixth of them.
+    EXPECT_GT(accepted, drafts / 6);
+    EXPECT_GT(refused, drafts / 6);
 }
 
 namespace {
