@@ -20,6 +20,10 @@ const std::string I = "\xE3\x81\x84";
 const std::string U = "\xE3\x81\x86";
 // U+1F600, beyond the BMP: four bytes, two UTF-16 units.
 const std::string SMILE = "\xF0\x9F\x98\x80";
+// The last character of the BMP, one UTF-16 unit, and the first beyond it,
+// two.
+const std::string LAST_BMP = "\xEF\xBF\xBF";
+const std::string FIRST_BEYOND = "\xF0\x90\x80\x80";
 const std::string BOM = "\xEF\xBB\xBF";
 
 constexpr PositionEncoding U8 = ENCODING_UTF8;
@@ -66,6 +70,11 @@ TEST(LspDocuments, OffsetOfEachPosition)
         {"a" + SMILE + "b", U32, {0, 2}, 5, true},
         {"a" + SMILE + "b", U8, {0, 5}, 5, true},
         {"a" + SMILE + "b", U8, {0, 3}, 1, true},
+        // At the edge of the BMP.
+        {LAST_BMP + "b", U16, {0, 1}, 3, true},
+        {FIRST_BEYOND + "b", U16, {0, 1}, 0, true},
+        {FIRST_BEYOND + "b", U16, {0, 2}, 4, true},
+        {FIRST_BEYOND + "b", U32, {0, 1}, 4, true},
         // The protocol's line ends: LF, CR LF, and a lone CR.
         {"a\nb", U16, {1, 0}, 2, true},
         {"a\r\nb", U16, {1, 0}, 3, true},
