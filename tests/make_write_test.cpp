@@ -515,6 +515,30 @@ TEST(PosixMakeWrite, WithoutBothLocksNothingIsReplaced)
     }
 }
 
+TEST(PosixMakeWrite, AKolvaneDicPutInPlaceWhileItsLockWasAwaitedIsTheOneHeld)
+{
+    // The run has opened kolvane.dic and waits for its lock when another
+    // program renames a new kolvane.dic over it and holds that: the run
+    // must hold the file that the name leads to once it has its lock, so it
+    // waits for the other program, and gives up.
+    ToolRun run = make_run_of(joined(LINES, "\n"), {}, OLD_DICTIONARY, OLD_INDEX);
+    run.fault = "hold-lock-2";
+    int holder = -1;
+    bool reached = false;
+    ToolResult result = run_held(
+        run,
+        [&](const fs::path& dir) {
+            write_file(dir / "replacement", OLD_DICTIONARY);
+            fs::rename(dir / "replacement", dir / "kolvane.dic");
+            holder = lock_as_another(dir / "kolvane.dic");
+        },
+        reached);
+    ASSERT_TRUE(reached);
+    EXPECT_GE(holder, 0);
+    close(holder);
+    expect_both_kept(result, DIC_BUSY);
+}
+
 TEST(PosixMakeWrite, AFolderThatCannotBeLockedIsNotWrittenIn)
 {
     // A folder that its user may write but not read cannot be opened to

@@ -20,9 +20,10 @@
 //                 SIGNAL its name in lower case without SIG (kill, int,
 //                 quit, segv, rtmin, ...: see signal_in); then the call goes
 //                 on (after stop, once the process is continued)
-//   hold-read, hold-lock, hold-rename, hold-rename-2   the second fread of
-//                 the dictionary, the flock, the rename or the second rename
-//                 waits: it creates the file
+//   hold-read, hold-lock, hold-lock-2, hold-rename, hold-rename-2   the
+//                 second fread of the dictionary, the flock, the second flock
+//                 (venoskal-make's hold on kolvane.dic), the rename or the
+//                 second rename waits: it creates the file
 //                 HELD_MARK in the working directory and goes on once the
 //                 test has created GO_MARK, which it removes
 //   hold-read-no-ctime   hold-read on a file system that keeps no time of
@@ -343,7 +344,7 @@ extern "C" int flock(int fd, int operation)
     static auto real_flock = real<Flock>("flock");
     static int calls = 0;
     ++calls;
-    if (fault_is("hold-lock"))
+    if (fault_is("hold-lock") || (fault_is("hold-lock-2") && calls == 2))
         hold_here();
     if (fault_is("refuse-lock") || (fault_is("refuse-lock-2") && calls == 2)) {
         errno = ENOLCK;
